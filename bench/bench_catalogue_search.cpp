@@ -1,11 +1,14 @@
 // Prints how long the add-item page's catalogue search takes: searchByIsr over the shipped catalogue and over a
 // 100,000-row one from the same generator, for 2-, 3- and 6-character prefixes, beside the bare indexed query;
-// and the time from the last keystroke to the listed hits against the local backend (the 180 ms wait included).
+// and the time from the last keystroke to the listed hits against the local backend's executable in a process of its
+// own (the 180 ms wait included).
 // Not a test: run bin/bench_catalogue_search.
+#include "backend/supabase_client.h"
+#include "bench_support.h"
 #include "catalogue/medicine_catalogue.h"
-#include "client_backend_fixture.h"
 #include "core/app_paths.h"
 #include "items/items_backend.h"
+#include "local_backend/local_store.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "test_env.h"
@@ -93,13 +96,15 @@ int main(int argc, char** argv)
                 writing.nsecsElapsed() / 1e6);
     catalogueFigures(QStringLiteral("100k"), big, env);
 
-    // Keystroke to hits: the real page over the local backend with its demo shop and the shipped catalogue.
+    // Keystroke to hits: the real page over the local backend's executable in a process of its own, with its demo
+    // shop, and the shipped catalogue.
     AppPaths::setDataDir(QCoreApplication::applicationDirPath() + "/data");
-    ClientBackendFixture fx;
-    if (!fx.started)
+    const QString dataDir = env.path() + "/backend";
+    bench::ServerProcess server;
+    if (bench::serveShop(server, dataDir).uid.isEmpty())
         return 1;
-    backend::SupabaseClient* client = fx.signInDemoShop();
-    Preferences prefs(fx.env.path() + "/page-prefs.json");
+    backend::SupabaseClient* client = server.client();
+    Preferences prefs(env.path() + "/page-prefs.json");
     AddItemsView view(std::make_shared<SupabaseItemsBackend>(client), &prefs, Clock::real());
     view.resize(1000, 800);
     view.show();

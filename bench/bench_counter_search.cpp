@@ -2,9 +2,10 @@
 // - the local item cache search per query class, against the bare SQLite prefix query with LIMIT 10 on the
 //   same rows (prepared once, columns read as raw text), in the same run;
 // - the merge's cache writes for ten backend rows not yet cached, against ten bare inserts in one transaction;
-// - the whole search (backend, cache, merge) against the local backend, against the backend request alone;
+// - the whole search (backend, cache, merge) against the local backend's executable in a process of its own, against
+//   the backend request alone;
 // - scan-to-memo-line (a barcode typed with Enter until the memo shows its line) at 100,000 items against the
-//   same at the 46 items of the demo shop;
+//   same in the demo shop;
 // - the resident memory with 100,000 items cached.
 #include "backend/supabase_client.h"
 #include "bench_support.h"
@@ -17,7 +18,6 @@
 #include "db/memo_notifier.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
-#include "local_backend/sale_procedures.h"
 #include "platform/preferences.h"
 #include "test_env.h"
 #include "views/counter/home_view.h"
@@ -213,69 +213,27 @@ void benchCache()
                 bench::rssMbOf(), rssBefore);
 }
 
-/// Writes bench items straight into the local backend's store file while no backend has it open: inserting them
-/// through the backend one by one checks every row's key against every stored row.
-void loadItemsIntoStore(const QString& dir, const QString& uid, const QJsonObject& templateRow)
+/// The executable serving a folder seeded with the demo shop and `items` bench items, in a process of its own;
+/// the program stops when it does not start. `held` gets the items the shop holds.
+std::unique_ptr<bench::ServerProcess> startServer(const QString& dataDir, int items, qsizetype& held,
+                                                  localbackend::DemoShop& shop)
 {
-    // Written with the server's own rights in one transaction: the rows a shop of 100k items holds.
-    localbackend::LocalBackend::Options options;
-    options.dataDir = dir + "/backend";
-    localbackend::LocalBackend seeder(options);
-    QString error;
-    if (!seeder.start(&error)) {
-        std::printf("local backend did not start: %s\n", qPrintable(error));
-        return;
-    }
-    QJsonObject base = templateRow;
-    base.remove("id");
-    localbackend::LocalStore& store = seeder.store();
-    localbackend::LocalStore::Transaction tx(store);
-    for (int i = 0; i < kItems; ++i) {
-        QJsonObject row = base;
-        row.insert("owner_uid", uid);
-        row.insert("item_id", bench::benchItemId(i));
-        row.insert("htl", 1000);
-        row.insert("data", bench::benchItem(i));
-        store.insertRow("all_client_data", row);
-    }
-    tx.commit();
-}
-
-struct BackendRun
-{
-    std::unique_ptr<localbackend::LocalBackend> backend;
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<backend::SupabaseClient> client;
-    localbackend::DemoShop shop;
-};
-
-std::unique_ptr<BackendRun> startBackend(const QString& dir)
-{
-    auto run = std::make_unique<BackendRun>();
-    localbackend::LocalBackend::Options options;
-    options.dataDir = dir + "/backend";
-    options.passwordIterations = 1000;
-    run->backend = std::make_unique<localbackend::LocalBackend>(options);
-    QString error;
-    if (!run->backend->start(&error)) {
-        std::printf("local backend did not start: %s\n", qPrintable(error));
-        return nullptr;
-    }
-    localbackend::registerSaleProcedures(*run->backend);
-    run->shop = run->backend->seedDemo();
-    run->prefs = std::make_unique<Preferences>(dir + "/client-prefs.json");
-    run->client
-        = std::make_unique<backend::SupabaseClient>(run->backend->url(), run->backend->anonKey(), run->prefs.get());
-    QCoro::waitFor(run->client->auth().signInWithPassword(run->shop.email, run->shop.password));
-    return run;
+    shop = bench::seedShopFolder(dataDir, [items, &held](localbackend::LocalStore& store, const QString& owner) {
+        bench::seedBenchItems(store, owner, items);
+        held = store.select("all_client_data", { { "owner_uid", owner } }).size();
+    });
+    auto server = std::make_unique<bench::ServerProcess>();
+    if (shop.uid.isEmpty() || !server->start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
+        std::exit(1);
+    return server;
 }
 
 /// Milliseconds from Enter after a typed barcode until the memo shows its line, on a counter of its own over the
 /// run's client.
-QList<double> scanToMemoLine(const QString& dir, BackendRun& run, const QStringList& barcodes, int rounds,
-                             QList<double>* toDialog)
+QList<double> scanToMemoLine(const QString& dir, backend::SupabaseClient* client, const QStringList& barcodes,
+                             int rounds, QList<double>* toDialog)
 {
-    const bench::CounterParts counter(dir, run.client.get());
+    const bench::CounterParts counter(dir, client);
     HomeView view(true, counter.services());
     view.resize(1100, 800);
     view.show();
@@ -284,16 +242,16 @@ QList<double> scanToMemoLine(const QString& dir, BackendRun& run, const QStringL
     return bench::scanToMemoLine(view, counter.memoNotifier(), barcodes, rounds, toDialog);
 }
 
-QList<double> wholeSearch(BackendRun& run, const QString& q, int runs)
+QList<double> wholeSearch(backend::SupabaseClient* client, const QString& q, int runs)
 {
-    SupabaseCounterBackend counterBackend(run.client.get());
+    SupabaseCounterBackend counterBackend(client);
     CounterSearchRunner runner(&counterBackend);
     return timeRuns(runs, [&] { QCoro::waitFor(runner.search(q)); });
 }
 
-QList<double> backendAlone(BackendRun& run, const QString& owner, const QString& q, int runs)
+QList<double> backendAlone(backend::SupabaseClient* client, const QString& owner, const QString& q, int runs)
 {
-    SupabaseCounterBackend counterBackend(run.client.get());
+    SupabaseCounterBackend counterBackend(client);
     return timeRuns(runs, [&] { QCoro::waitFor(counterBackend.searchItems(owner, q)); });
 }
 
@@ -302,40 +260,32 @@ void benchAgainstBackend(const QString& dir)
     const QStringList demoCodes { "8941100500040", "8941100500019", "8941100500057", "8941100500071" };
     QList<double> dialog46;
     QList<double> scan46;
+    qsizetype served = 0;
+    localbackend::DemoShop shop;
     {
-        auto run = startBackend(dir);
-        if (!run)
-            return;
-        scan46 = scanToMemoLine(dir, *run, demoCodes, 5, &dialog46);
+        const auto server = startServer(dir + "/small", 0, served, shop);
+        scan46 = scanToMemoLine(dir, server->client(), demoCodes, 5, &dialog46);
     }
+    const auto server = startServer(dir + "/large", kItems, served, shop);
     // The client cache at 100k items holds every item, as after weeks of searches.
-    QString uid;
-    QJsonObject templateRow;
-    {
-        auto run = startBackend(dir);
-        uid = run->shop.uid;
-        templateRow = run->backend->rows("all_client_data").first().toObject();
-    }
-    loadItemsIntoStore(dir, uid, templateRow);
-    fillCache(uid);
-    auto run = startBackend(dir);
-    if (!run)
-        return;
-    const int served = int(run->backend->rows("all_client_data", { { "owner_uid", uid } }).size());
-    std::printf("\n-- against the local backend, %d items served --\n", served);
+    fillCache(shop.uid);
+    backend::SupabaseClient* client = server->client();
+    const QString uid = shop.uid;
+    std::printf("\n-- against the local backend's executable in a process of its own, %lld items served --\n",
+                static_cast<long long>(served));
 
     for (const QString& q : { QStringLiteral("ite"), QStringLiteral("item0042"), QStringLiteral("8942200054321") }) {
-        const auto alone = backendAlone(*run, uid, q, 10);
-        const auto whole = wholeSearch(*run, q, 10);
+        const auto alone = backendAlone(client, uid, q, 10);
+        const auto whole = wholeSearch(client, q, 10);
         const QByteArray label = QStringLiteral("whole search \"%1\" at 100k").arg(q).toUtf8();
         printFigure(label.constData(), whole, "backend request alone", median(alone));
     }
 
     QList<double> dialog100k;
-    const auto scan100k = scanToMemoLine(dir, *run, demoCodes, 5, &dialog100k);
-    printFigure("Enter to sale dialog at 100k items", dialog100k, "same at 46 items", median(dialog46));
-    printFigure("scan-to-memo-line (Enter) at 100k items", scan100k, "same at 46 items", median(scan46));
-    std::printf("%-52s median %8.3f ms (target < 30 ms at 100k)\n", "scan-to-memo-line (Enter) at 46 items",
+    const auto scan100k = scanToMemoLine(dir, client, demoCodes, 5, &dialog100k);
+    printFigure("Enter to sale dialog at 100k items", dialog100k, "same in the demo shop", median(dialog46));
+    printFigure("scan-to-memo-line (Enter) at 100k items", scan100k, "same in the demo shop", median(scan46));
+    std::printf("%-52s median %8.3f ms (target < 30 ms at 100k)\n", "scan-to-memo-line (Enter) in the demo shop",
                 median(scan46));
 }
 

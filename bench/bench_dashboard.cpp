@@ -1,8 +1,9 @@
-// The dashboard summary's loads against the local backend, for an account with three years of counter rows of every
-// kind (each day, month and year, and all time): the time of one full load (thirty requests one after the other)
-// and of a 30-day chart load, each beside a single counter-row request as the baseline; then the page itself, from
-// the navigation's click (the page made and shown) to its figures on screen, with the longest pause of the window
-// meanwhile, beside the figures' load alone.
+// The dashboard summary's loads against the local backend's executable in a process of its own, for an account with
+// three years of counter rows of every kind (each day, month and year, and all time): the time of one full load (thirty
+// requests one after the other) and of a 30-day chart load, each beside a single counter-row request as the baseline;
+// then the page itself, from the navigation's click (the page made and shown) to its figures on screen, with the
+// longest pause of the window meanwhile, beside the figures' load alone. Stops at the first call the server refuses.
+#include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "client_backend_fixture.h"
 #include "dashboard/dashboard_backend.h"
@@ -24,36 +25,12 @@ namespace {
 
 constexpr int kRuns = 30;
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-double worst(const QList<double>& v)
-{
-    return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end());
-}
+using bench::median;
+using bench::worst;
 
 QList<double> timeRuns(const std::function<void()>& call)
 {
-    QList<double> ms;
-    for (int r = 0; r < kRuns; ++r) {
-        QElapsedTimer t;
-        t.start();
-        call();
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    return ms;
-}
-
-QJsonObject counterRow(const QString& owner, const QString& chart, const QString& key, int seed)
-{
-    QJsonObject row { { "owner_uid", owner }, { "chart", chart }, { "record_date", key } };
-    int i = 0;
-    for (const char* column : { "cnta", "cntb", "cntc", "cntd", "cnte", "cntf", "cntg", "cnth" })
-        row.insert(column, double((seed * 31 + ++i * 7) % 997) + 0.25 * i);
-    return row;
+    return bench::timeRuns(kRuns, call);
 }
 
 } // namespace
@@ -61,48 +38,23 @@ QJsonObject counterRow(const QString& owner, const QString& chart, const QString
 int main(int argc, char** argv)
 {
     bench::Application app(argc, argv);
-    ClientBackendFixture fx;
-    if (!fx.started)
-        return 1;
-    SupabaseClient* client = fx.signInDemoShop();
-    const QString owner = fx.demoShop.uid;
+    TestEnv env;
+    const QString dataDir = env.path() + "/backend";
     const QDate today = QDate::currentDate();
-
     // Three years of rows of every kind; the demo's own rows for those keys are replaced.
-    QStringList charts = DashboardFigures::cardCharts();
     int written = 0;
-    {
-        localbackend::LocalStore& store = fx.server->store();
-        localbackend::LocalStore::Transaction tx(store);
-        for (const QString& table :
-             { "daily_other_record", "month_other_record", "year_other_record", "total_other_record" })
-            store.deleteRows(table, { { "owner_uid", owner } });
-        QSet<QString> months, years;
-        for (int d = 0; d < 3 * 365; ++d) {
-            const QDate day = today.addDays(-d);
-            const auto write = [&](const QString& table, const QString& key) {
-                for (const QString& chart : charts) {
-                    store.insertRow(table, counterRow(owner, chart, key, d));
-                    ++written;
-                }
-            };
-            write("daily_other_record", DashboardFigures::dayKey(day));
-            if (!months.contains(DashboardFigures::monthKey(day))) {
-                months.insert(DashboardFigures::monthKey(day));
-                write("month_other_record", DashboardFigures::monthKey(day));
-            }
-            if (!years.contains(DashboardFigures::yearKey(day))) {
-                years.insert(DashboardFigures::yearKey(day));
-                write("year_other_record", DashboardFigures::yearKey(day));
-            }
-        }
-        for (const QString& chart : charts)
-            store.insertRow("total_other_record", counterRow(owner, chart, "total", 1)), ++written;
-        store.insertRow("total_other_record", counterRow(owner, "memo_count", "total", 2));
-        ++written;
-        tx.commit();
-    }
+    const localbackend::DemoShop shop
+        = bench::seedShopFolder(dataDir, [&](localbackend::LocalStore& store, const QString& owner) {
+              written = bench::seedCounterDays(store, owner, today, 3 * 365);
+          });
+    if (shop.uid.isEmpty())
+        return 1;
     std::printf("counter rows of the account: %d (%d days, every kind)\n", written, 3 * 365);
+    bench::ServerProcess server;
+    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
+        return 1;
+    SupabaseClient* client = server.client();
+    const QString owner = shop.uid;
 
     auto backend = std::make_shared<SupabaseDashboardBackend>(client);
     // Warm up the connection and the statements.

@@ -40,31 +40,8 @@ using bench::median;
 using bench::msSince;
 using bench::spinUntil;
 
-void seedLocal(const QString& owner)
-{
-    // Two memos an hour, going back from now; the server's memos fall between them.
-    bench::seedLocalMemos(
-        owner, kLocal, [](int i) { return QStringLiteral("OWNER-%1").arg(i * 2, 5, 10, QLatin1Char('0')); },
-        [](int i, FinalMemo& m) {
-            m.items = { QVariantMap { { "name", "Napa" },
-                                      { "qty", 2 },
-                                      { "up", 1.2 },
-                                      { "tp", 2.4 },
-                                      { "bby", 1.9 },
-                                      { "bmp", 2.4 },
-                                      { "csp", 2.4 } },
-                        QVariantMap { { "name", "Seclo" },
-                                      { "qty", 1 },
-                                      { "up", 6.0 },
-                                      { "tp", 6.0 },
-                                      { "bby", 5.1 },
-                                      { "bmp", 6.0 },
-                                      { "csp", 6.0 } } };
-            m.memoDate = QDate::currentDate().addDays(-(i * 2) / 48).toString(QStringLiteral("yyyy-MM-dd"));
-        });
-}
-
-/// The server's own memos, two lines each, as the counter's sale saves them: memo i made (2i + 1) half hours ago.
+/// The server's own memos, two lines each, as the counter's sale saves them: memo i made (2i + 1) half hours ago,
+/// between this computer's (2i half hours ago).
 void seedServer(localbackend::LocalStore& store, const QString& owner)
 {
     for (int i = 0; i < kItems; ++i)
@@ -74,31 +51,8 @@ void seedServer(localbackend::LocalStore& store, const QString& owner)
                           { "htl", 40 },
                           { "jfx", "" },
                           { "data", bench::benchItem(i) } });
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < kServer; ++i) {
-        const QString id = QStringLiteral("USER2-%1").arg(i * 2 + 1, 5, 10, QLatin1Char('0'));
-        const QDateTime at = now.addSecs(-qint64(i * 2 + 1) * 1800);
-        for (int line = 0; line < 2; ++line) {
-            store.insertRow("sell_history",
-                            { { "woner_uid", owner },
-                              { "memo_id", id },
-                              { "history_id", QString::number(line) },
-                              { "item_id", bench::benchItemId((i * 2 + line) % kItems) },
-                              { "ans", line == 0 ? "Napa" : "Seclo" },
-                              { "aqn", 1 + line },
-                              { "bby", 5 },
-                              { "bmp", 6 },
-                              { "csp", 6 },
-                              { "sell_date", at.date().toString(Qt::ISODate) },
-                              { "date_time", at.toString(QStringLiteral("dd-MM-yyyy hh:mm AP")) },
-                              { "sub_total", 12 },
-                              { "payable", 12 },
-                              { "paid", 12 },
-                              { "due", 0 },
-                              { "mobile", QStringLiteral("0181%1").arg(i % 1000, 7, 10, QLatin1Char('0')) },
-                              { "customer_name", QStringLiteral("Server customer %1").arg(i % 89) } });
-        }
-    }
+    bench::seedServerMemos(
+        store, owner, kServer, [](int i) { return i * 2 + 1; }, kItems);
 }
 
 } // namespace
@@ -114,7 +68,7 @@ int main(int argc, char** argv)
     if (shop.uid.isEmpty())
         return 1;
     const QString kOwner = shop.uid;
-    seedLocal(kOwner);
+    bench::seedOwnMemos(kOwner, kLocal, [](int i) { return i * 2; });
     std::printf("seeded %d items, %d server memos and %d local memos in %.1f s\n", kItems, kServer, kLocal,
                 seeding.elapsed() / 1000.0);
     bench::ServerProcess server;

@@ -1,10 +1,14 @@
 // Typing a six-digit Total Buy Price over an open purchase list of 200 lines: the time from the last keystroke
 // until every row holds the final percent and the net pay is computed, beside the bare rewrite of the 200 rows in
-// one transaction (the floor of what any re-percenting costs) and the whole burst from the first keystroke.
+// one transaction (the floor of what any re-percenting costs) and the whole burst from the first keystroke. The page
+// runs against the local backend's executable in a process of its own, with its demo shop.
+#include "backend/supabase_client.h"
+#include "bench_support.h"
 #include "db/line_list_store.h"
-#include "fake_purchase_backend.h"
+#include "local_backend/local_store.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
+#include "purchases/purchase_backend.h"
 #include "purchases/purchase_lines.h"
 #include "shared/amounts.h"
 #include "test_env.h"
@@ -45,11 +49,14 @@ bool settled(const StockUpdateView& view, const QString& percent)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     TestEnv env;
+    const QString dataDir = env.path() + "/backend";
+    bench::ServerProcess server;
+    if (bench::serveShop(server, dataDir).uid.isEmpty())
+        return 1;
     Preferences prefs(env.path() + QStringLiteral("/prefs.json"));
-    FakePurchaseBackend backend;
+    SupabasePurchaseBackend backend(server.client());
 
     for (int i = 0; i < kLines; ++i) {
         LineListEntry e;

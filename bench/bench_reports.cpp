@@ -25,15 +25,6 @@ namespace {
 using bench::median;
 using bench::worst;
 
-QJsonObject counterRow(const QString& owner, const QString& chart, const QString& key, int seed)
-{
-    QJsonObject row { { "owner_uid", owner }, { "chart", chart }, { "record_date", key } };
-    int i = 0;
-    for (const char* column : { "cnta", "cntb", "cntc", "cntd", "cnte", "cntf", "cntg", "cnth" })
-        row.insert(column, double((seed * 31 + ++i * 7) % 997) + 0.25 * i);
-    return row;
-}
-
 void seedReports(localbackend::LocalStore& store, const QString& owner, const QDate& today)
 {
     for (int item = 0; item < 4000; ++item) {
@@ -52,7 +43,7 @@ void seedReports(localbackend::LocalStore& store, const QString& owner, const QD
     for (int d = 0; d < 3 * 365; ++d) {
         for (const QString& chart : DashboardFigures::cardCharts())
             store.insertRow("daily_other_record",
-                            counterRow(owner, chart, DashboardFigures::dayKey(today.addDays(-d)), d));
+                            bench::counterRow(owner, chart, DashboardFigures::dayKey(today.addDays(-d)), d));
     }
 }
 

@@ -1,15 +1,18 @@
-// The sales return screen's memo-id search with 5,000 memos on this computer and 5,000 headers on the server.
+// The sales return screen's memo-id search with 5,000 memos on this computer and 5,000 more on the server (the local
+// backend's executable in a process of its own).
 // Figures, each the median (and worst) of several keystrokes, each a different three- or four-digit query:
 // - the search alone: from the query to the local matches in the found list (the whole store read and filtered);
 // - typed into the page: from the keystroke to the matching rows drawn in its list.
 // The background download of the server-only matches goes on after the local matches are listed; it is not in
 // these figures.
+#include "backend/supabase_client.h"
 #include "bench_support.h"
-#include "fake_sales_records_backend.h"
 #include "test_env.h"
 
 #include "db/final_memo_db.h"
+#include "local_backend/local_store.h"
 #include "platform/preferences.h"
+#include "sales_records/sales_records_backend.h"
 #include "sales_records/sales_return_search.h"
 #include "views/counter/sell_return_view.h"
 
@@ -23,14 +26,13 @@ namespace {
 
 constexpr int kLocal = 5000;
 constexpr int kServer = 5000;
-const QString kOwner = QStringLiteral("bench-owner");
 
 using bench::spinUntil;
 
-void seedLocal()
+void seedLocal(const QString& owner)
 {
     bench::seedLocalMemos(
-        kOwner, kLocal, [](int i) { return QStringLiteral("OWNER-%1").arg(i, 5, 10, QLatin1Char('0')); },
+        owner, kLocal, [](int i) { return QStringLiteral("OWNER-%1").arg(i, 5, 10, QLatin1Char('0')); },
         [](int i, FinalMemo& m) {
             m.items = { QVariantMap { { "history_id", m.memoId + "-1" },
                                       { "item_id", "napa" },
@@ -70,9 +72,19 @@ int main(int argc, char** argv)
 {
     bench::Application app(argc, argv);
     TestEnv env;
-    seedLocal();
-    const auto backend = bench::serverMemos(
-        kOwner, kServer, [](int i) { return i; }, false);
+    const QString dataDir = env.path() + "/backend";
+    const localbackend::DemoShop shop
+        = bench::seedShopFolder(dataDir, [](localbackend::LocalStore& store, const QString& owner) {
+              bench::seedServerMemos(
+                  store, owner, kServer, [](int i) { return i; }, 1);
+          });
+    if (shop.uid.isEmpty())
+        return 1;
+    seedLocal(shop.uid);
+    bench::ServerProcess server;
+    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
+        return 1;
+    const auto backend = std::make_shared<SupabaseSalesRecordsBackend>(server.client());
     constexpr int kRuns = 9;
 
     // The search alone.

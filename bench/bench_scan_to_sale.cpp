@@ -1,7 +1,8 @@
 // The server's part of a scan at the counter, with the server out of process as a shop runs it: the counter's search
 // for the scanned barcode, then the sale's stock step (process_sell_transaction, which changes the item's stock and so
 // the shop's stock figures). Each step at 100,000 items is printed beside a bare SQLite query of the same row and the
-// same step in a shop of 50 items. Not a test: it prints figures.
+// same step in a shop of 50 items. Not a test: it prints figures; it stops, naming the call and the server's answer,
+// at the first call the server refuses.
 //
 //   bench_scan_to_sale [--items N] [--runs N]
 
@@ -57,16 +58,23 @@ QString seed(const QString& dataDir, int items)
         store.insertRow("all_client_data",
                         { { "owner_uid", uid },
                           { "item_id", itemId(i) },
-                          { "htl", 1000000 },
+                          // A shop's stock: enough for every run's sale, within what the server holds the
+                          // shop's stock value to.
+                          { "htl", 1000 },
                           { "data",
                             QJsonObject { { "isr", name },
                                           { "ans", name.toUpper() },
                                           { "barcode", barcode(i) },
-                                          { "sfx", 0.75 + i % 7 },
+                                          { "sfx", (1 + i % 100) * 0.8 },
                                           { "dpr", 1 + i % 100 } } } });
     }
     tx.commit();
     return uid;
+}
+
+void refused(const char* what, int status, const QByteArray& answer)
+{
+    std::fprintf(stderr, "the server refused %s: %d %s\n", what, status, answer.left(300).constData());
 }
 
 struct Server
@@ -81,11 +89,15 @@ struct Server
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(LOCAL_BACKEND_EXE), { "--data", dataDir, "--port", "0" });
-        if (!process.waitForStarted(10000))
+        if (!process.waitForStarted(10000)) {
+            std::fprintf(stderr, "the server %s did not start\n", LOCAL_BACKEND_EXE);
             return false;
+        }
         while (url.isEmpty() || anonKey.isEmpty()) {
-            if (!process.canReadLine() && !process.waitForReadyRead(60000))
+            if (!process.canReadLine() && !process.waitForReadyRead(60000)) {
+                std::fprintf(stderr, "the server %s did not say where it listens\n", LOCAL_BACKEND_EXE);
                 return false;
+            }
             while (process.canReadLine()) {
                 const QString line = QString::fromUtf8(process.readLine()).trimmed();
                 if (line.startsWith("url: "))
@@ -96,10 +108,11 @@ struct Server
         }
         const QByteArray body = QJsonDocument(QJsonObject { { "email", kEmail }, { "password", kPassword } })
                                     .toJson(QJsonDocument::Compact);
-        token = QJsonDocument::fromJson(call("POST", "/auth/v1/token?grant_type=password", body))
-                    .object()
-                    .value("access_token")
-                    .toString();
+        int status = 0;
+        const QByteArray answer = call("POST", "/auth/v1/token?grant_type=password", body, &status);
+        token = QJsonDocument::fromJson(answer).object().value("access_token").toString();
+        if (token.isEmpty())
+            refused("the sign-in", status, answer);
         return !token.isEmpty();
     }
 
@@ -153,6 +166,8 @@ bool measure(const QString& dataDir, const QString& uid, int items, int runs, Fi
             t.restart();
             db.run("UPDATE all_client_data SET htl = htl - 1 WHERE owner_uid = ? AND item_id = ?", { uid, itemId(i) });
             out.bareWrite << t.nsecsElapsed() / 1e6;
+            // Given back untimed: the stock the server then sells from is the shop's as seeded.
+            db.run("UPDATE all_client_data SET htl = htl + 1 WHERE owner_uid = ? AND item_id = ?", { uid, itemId(i) });
         }
     }
     Server server;
@@ -176,14 +191,18 @@ bool measure(const QString& dataDir, const QString& uid, int items, int runs, Fi
         const QByteArray found
             = server.call("GET", "/rest/v1/all_client_data?" + q.query(QUrl::FullyEncoded), {}, &status);
         const double scanMs = t.nsecsElapsed() / 1e6;
-        if (status != 200 || QJsonDocument::fromJson(found).array().isEmpty())
+        if (status != 200 || QJsonDocument::fromJson(found).array().isEmpty()) {
+            refused(qPrintable("the search for " + barcode(i)), status, found);
             return false;
+        }
         QElapsedTimer s;
         s.start();
-        server.call("POST", "/rest/v1/rpc/process_sell_transaction", sale, &status);
+        const QByteArray sold = server.call("POST", "/rest/v1/rpc/process_sell_transaction", sale, &status);
         const double saleMs = s.nsecsElapsed() / 1e6;
-        if (status != 200)
+        if (status != 200) {
+            refused(qPrintable("the sale of " + itemId(i)), status, sold);
             return false;
+        }
         out.scan << scanMs;
         out.sale << saleMs;
         out.both << scanMs + saleMs;
@@ -221,11 +240,12 @@ int main(int argc, char* argv[])
     t.start();
     const QString largeUid = seed(largeDir, items);
     std::printf("seeded %d items in %.1f s\n", items, t.elapsed() / 1000.0);
-    if (smallUid.isEmpty() || largeUid.isEmpty() || !measure(smallDir, smallUid, 50, runs, small)
-        || !measure(largeDir, largeUid, items, runs, large)) {
-        std::fprintf(stderr, "the server did not answer as expected\n");
+    if (smallUid.isEmpty() || largeUid.isEmpty()) {
+        std::fprintf(stderr, "the shops could not be seeded\n");
         return 1;
     }
+    if (!measure(smallDir, smallUid, 50, runs, small) || !measure(largeDir, largeUid, items, runs, large))
+        return 1;
     std::printf("\nscan to sale at %d items, server out of process, %d runs\n", items, runs);
     row("search for the scanned barcode", large.scan, large.bareRead, small.scan);
     row("sale step (stock changes)", large.sale, large.bareWrite, small.sale);

@@ -12,15 +12,18 @@
 
 #include "backend/supabase_client.h"
 #include "common/sqlite_db.h"
+#include "dashboard/dashboard_figures.h"
 #include "db/final_memo_db.h"
 #include "fake_sales_records_backend.h"
 #include "local_backend/local_store.h"
 #include "platform/clock.h"
+#include "platform/freed_memory.h"
 #include "platform/preferences.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QSet>
 
 #include <qcorotask.h>
 
@@ -41,6 +44,8 @@ localbackend::LocalBackend::Options shopOptions(const QString& folder)
 
 int& prepared(int& argc)
 {
+    // The program's own setting of the C library's memory, before any thread starts.
+    FreedMemory::keepFootprintSmall();
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "%s\n", qPrintable(msg));
@@ -140,6 +145,117 @@ void seedLocalMemos(const QString& owner, int count, const std::function<QString
     tx.commit();
 }
 
+void seedOwnMemos(const QString& owner, int count, const std::function<int(int)>& serial)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    seedLocalMemos(
+        owner, count, [&serial](int i) { return QStringLiteral("OWNER-%1").arg(serial(i), 5, 10, QLatin1Char('0')); },
+        [&](int i, FinalMemo& m) {
+            m.items = { QVariantMap { { "name", "Napa" },
+                                      { "qty", 2 },
+                                      { "up", 1.2 },
+                                      { "tp", 2.4 },
+                                      { "bby", 1.9 },
+                                      { "bmp", 2.4 },
+                                      { "csp", 2.4 } },
+                        QVariantMap { { "name", "Seclo" },
+                                      { "qty", 1 },
+                                      { "up", 6.0 },
+                                      { "tp", 6.0 },
+                                      { "bby", 5.1 },
+                                      { "bmp", 6.0 },
+                                      { "csp", 6.0 } } };
+            m.memoDate = now.addSecs(-qint64(serial(i)) * 1800).date().toString(QStringLiteral("yyyy-MM-dd"));
+        });
+}
+
+void seedServerMemos(localbackend::LocalStore& store, const QString& owner, int count,
+                     const std::function<int(int)>& serial, int items)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < count; ++i) {
+        const int n = serial(i);
+        const QString id = QStringLiteral("USER2-%1").arg(n, 5, 10, QLatin1Char('0'));
+        const QDateTime at = now.addSecs(-qint64(n) * 1800);
+        for (int line = 0; line < 2; ++line) {
+            store.insertRow("sell_history",
+                            { { "woner_uid", owner },
+                              { "memo_id", id },
+                              { "history_id", QString::number(line) },
+                              { "item_id", benchItemId((i * 2 + line) % std::max(1, items)) },
+                              { "ans", line == 0 ? "Napa" : "Seclo" },
+                              { "aqn", 1 + line },
+                              { "bby", 5 },
+                              { "bmp", 6 },
+                              { "csp", 6 },
+                              { "sell_date", at.date().toString(Qt::ISODate) },
+                              { "date_time", at.toString(QStringLiteral("dd-MM-yyyy hh:mm AP")) },
+                              { "sub_total", 12 },
+                              { "payable", 12 },
+                              { "paid", 12 },
+                              { "due", 0 },
+                              { "mobile", QStringLiteral("0181%1").arg(i % 1000, 7, 10, QLatin1Char('0')) },
+                              { "customer_name", QStringLiteral("Server customer %1").arg(i % 89) } });
+        }
+    }
+}
+
+void seedBenchItems(localbackend::LocalStore& store, const QString& owner, int items, int stock)
+{
+    QJsonObject base = store.select("all_client_data", { { "owner_uid", owner } }).first().toObject();
+    base.remove("id");
+    for (int i = 0; i < items; ++i) {
+        QJsonObject row = base;
+        row.insert("item_id", benchItemId(i));
+        row.insert("htl", stock);
+        row.insert("data", benchItem(i));
+        store.insertRow("all_client_data", row);
+    }
+}
+
+QJsonObject counterRow(const QString& owner, const QString& chart, const QString& key, int seed)
+{
+    QJsonObject row { { "owner_uid", owner }, { "chart", chart }, { "record_date", key } };
+    int i = 0;
+    for (const char* column : { "cnta", "cntb", "cntc", "cntd", "cnte", "cntf", "cntg", "cnth" })
+        row.insert(column, double((seed * 31 + ++i * 7) % 997) + 0.25 * i);
+    return row;
+}
+
+int seedCounterDays(localbackend::LocalStore& store, const QString& owner, const QDate& today, int days)
+{
+    const QStringList charts = DashboardFigures::cardCharts();
+    int written = 0;
+    for (const QString& table :
+         { "daily_other_record", "month_other_record", "year_other_record", "total_other_record" })
+        store.deleteRows(table, { { "owner_uid", owner } });
+    QSet<QString> months, years;
+    for (int d = 0; d < days; ++d) {
+        const QDate day = today.addDays(-d);
+        const auto write = [&](const QString& table, const QString& key) {
+            for (const QString& chart : charts) {
+                store.insertRow(table, counterRow(owner, chart, key, d));
+                ++written;
+            }
+        };
+        write("daily_other_record", DashboardFigures::dayKey(day));
+        if (!months.contains(DashboardFigures::monthKey(day))) {
+            months.insert(DashboardFigures::monthKey(day));
+            write("month_other_record", DashboardFigures::monthKey(day));
+        }
+        if (!years.contains(DashboardFigures::yearKey(day))) {
+            years.insert(DashboardFigures::yearKey(day));
+            write("year_other_record", DashboardFigures::yearKey(day));
+        }
+    }
+    for (const QString& chart : charts) {
+        store.insertRow("total_other_record", counterRow(owner, chart, "total", 1));
+        ++written;
+    }
+    store.insertRow("total_other_record", counterRow(owner, "memo_count", "total", 2));
+    return written + 1;
+}
+
 std::shared_ptr<FakeSalesRecordsBackend> serverMemos(const QString& owner, int count,
                                                      const std::function<int(int)>& serial, bool instant)
 {
@@ -176,6 +292,19 @@ localbackend::DemoShop seedShopFolder(const QString& dataDir,
     localbackend::LocalStore::Transaction tx(store);
     fill(store, shop.uid);
     tx.commit();
+    return shop;
+}
+
+localbackend::DemoShop serveShop(ServerProcess& server, const QString& dataDir,
+                                 const std::function<void(localbackend::LocalStore&, const QString& owner)>& fill)
+{
+    localbackend::DemoShop shop
+        = seedShopFolder(dataDir, [&fill](localbackend::LocalStore& store, const QString& owner) {
+              if (fill)
+                  fill(store, owner);
+          });
+    if (shop.uid.isEmpty() || !server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
+        return {};
     return shop;
 }
 
@@ -235,14 +364,40 @@ double ServerProcess::rssMb() const
     return rssMbOf(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
 }
 
+QProcessEnvironment programEnvironment(const QString& home, const ServerProcess& server)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("CORVANTA_BACKEND_URL", server.url());
+    env.insert("CORVANTA_ANON_KEY", server.anonKey());
+    return env;
+}
+
+bool signInProgram(const QString& home, const ServerProcess& server, const localbackend::DemoShop& shop)
+{
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(home, server));
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QCoreApplication::applicationDirPath() + "/screenshot_sign_in",
+            { shop.email, shop.password, shop.userNames.value(0) });
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 double rssMbOf(const QString& statusFile)
+{
+    return statusMbOf("VmRSS:", statusFile);
+}
+
+double statusMbOf(const QByteArray& field, const QString& statusFile)
 {
     QFile f(statusFile);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
 }
@@ -259,7 +414,8 @@ QJsonObject benchItem(int i)
                          { "bbg", "Bench Pharmaceuticals Ltd." },
                          { "bgn", "Benchamol" },
                          { "dpr", 1 + i % 90 },
-                         { "sfx", 0.8 + i % 70 },
+                         // Bought at a fifth below the MRP, as a pharmacy buys.
+                         { "sfx", (1 + i % 90) * 0.8 },
                          { "cdt", "2030-12-31" },
                          { "hal", 10 },
                          { "min_sell", 1 },

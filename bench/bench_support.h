@@ -22,9 +22,13 @@
 
 class FakeSalesRecordsBackend;
 class Preferences;
+class QDate;
 struct FinalMemo;
 namespace backend {
 class SupabaseClient;
+}
+namespace localbackend {
+class LocalStore;
 }
 
 class HomeView;
@@ -79,6 +83,12 @@ private:
 localbackend::DemoShop seedShopFolder(const QString& dataDir,
                                       const std::function<void(localbackend::LocalStore&, const QString& owner)>& fill);
 
+/// A data folder at `dataDir` seeded with the demo shop (and `fill`'s rows, as seedShopFolder), served by the
+/// local backend's executable in `server`, signed in as the shop's owner; an empty uid (the reason printed) when
+/// either failed.
+localbackend::DemoShop serveShop(ServerProcess& server, const QString& dataDir,
+                                 const std::function<void(localbackend::LocalStore&, const QString& owner)>& fill = {});
+
 /// The local backend's executable serving a data folder in a process of its own, as a shop runs it, and the
 /// program's client signed in to it.
 class ServerProcess
@@ -107,6 +117,13 @@ private:
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<backend::SupabaseClient> m_client;
 };
+
+/// The environment of the program (corvanta-tavo) started by a benchmark: its own home folder, where its session is
+/// kept, and `server` to ask.
+QProcessEnvironment programEnvironment(const QString& home, const ServerProcess& server);
+/// Keeps a signed-in session of `shop`'s owner in `home` as the sign-in page does (with the screenshot_sign_in tool
+/// beside the benchmark), for the program started there; false when it could not.
+bool signInProgram(const QString& home, const ServerProcess& server, const localbackend::DemoShop& shop);
 
 /// "<what> median <ms> ms (worst <ms>)", `what` padded to `width`.
 void printFigure(const char* what, const QList<double>& ms, int width = 46);
@@ -155,6 +172,8 @@ private:
 /// Runs the event loop until `done` holds; false after 60 s.
 /// The resident memory of a process in MB, from its /proc status file.
 double rssMbOf(const QString& statusFile = QStringLiteral("/proc/self/status"));
+/// A size of a process's /proc status file in MB: `field` is its name with the colon ("VmHWM:" the peak resident).
+double statusMbOf(const QByteArray& field, const QString& statusFile = QStringLiteral("/proc/self/status"));
 
 /// The item record of bench item i: search key "item<i mod 5000, 4 digits>n<i>", so "ite" matches every item,
 /// "item0" a fifth of them and "item0042" twenty; the barcode is 13 digits beginning with 8942200.
@@ -194,6 +213,27 @@ bool spinUntil(const std::function<bool()>& done);
 /// one of 97 customers, a total of 100 to 149 paid in full; `fill` gives it its items and date.
 void seedLocalMemos(const QString& owner, int count, const std::function<QString(int)>& memoId,
                     const std::function<void(int, FinalMemo&)>& fill);
+
+/// Saves `count` memos of `owner` in this computer's store as the counter saves a two-line sale (Napa and Seclo):
+/// memo `i` is "OWNER-<serial(i), 5 digits>", dated serial(i) half hours back from now.
+void seedOwnMemos(const QString& owner, int count, const std::function<int(int)>& serial);
+
+/// `count` memos saved on the server only, two lines each as the counter's sale saves them: memo `i` is
+/// "USER2-<serial(i), 5 digits>", made serial(i) half hours ago, its lines selling bench items (benchItemId) below
+/// `items`.
+void seedServerMemos(localbackend::LocalStore& store, const QString& owner, int count,
+                     const std::function<int(int)>& serial, int items);
+
+/// Adds bench items 0 .. `items` - 1 (benchItem) to `owner`'s items, each made on the demo shop's first item row
+/// and holding `stock` units.
+void seedBenchItems(localbackend::LocalStore& store, const QString& owner, int items, int stock = 1000);
+
+/// A counter table's row of `chart` for the period `key`, its eight figures made from `seed`.
+QJsonObject counterRow(const QString& owner, const QString& chart, const QString& key, int seed);
+
+/// `days` days back from `today` of the counter tables' rows of every kind the dashboard reads (each day, month and
+/// year of them, and all time), in place of the account's own; answers the rows written.
+int seedCounterDays(localbackend::LocalStore& store, const QString& owner, const QDate& today, int days);
 
 /// A sales records backend of `owner` with `count` server-only memos: memo `i` is "USER2-<serial(i)>", made
 /// serial(i) half hours ago. With `instant`, their downloads answer at once.

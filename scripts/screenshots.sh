@@ -13,6 +13,8 @@
 # LONG_NAMES=1 shoots the pages (and the settings chips of the first part) against a demo shop started with
 # --demo-long-names, whose item, supplier, staff user, shop, payment method and employee carry 300-character names
 # (in words and unbroken): page-<AppPage value>-<width>x<height>-long.png and settings-<chip>-<size>-long.png.
+# - the dialogs that take money (the sale dialog, the payment split, Collection, the pay record, Cash Out/In's
+#   dialog, Add Cost and the damage entry), each open over its page at both sizes: dialog-<name>-<size>[-long].png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -111,4 +113,17 @@ if [ -z "$LONG" ] && [[ " $PAGES " == *" sellReturn "* ]]; then
         failed=1
     fi
 fi
+
+# --- The dialogs that take money -------------------------------------------------------------------------------
+# Each open over its page, at both sizes, as dialog-<name>-<width>x<height>[-long].png: the window with the dialog
+# drawn where it stands (a dialog wider than the window would widen the picture). screen_gallery opens them on the
+# in-process demo shop (with LONG_NAMES, on its 300-character item, employee, person and payment methods).
+# DIALOGS="collection payRecord" shoots only those.
+DIALOGS=${DIALOGS:-sale paymentSplit collection payRecord cashOutIn addCost damageEntry}
+DIALOG_SHOTS=$(for d in $DIALOGS; do printf 'dialog-%s ' "$d"; done)
+in_home env QT_QPA_PLATFORM=xcb CORVANTA_BACKEND_URL= CORVANTA_ANON_KEY= \
+    timeout 600 xvfb-run -a -s "-screen 0 1280x1024x24" "$GALLERY" ${LONG:+--long-names} "$OUT_DIR" $DIALOG_SHOTS \
+    || failed=1
+# --- end of the dialogs ------------------------------------------------------------------------------------------
+
 exit $failed

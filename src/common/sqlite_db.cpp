@@ -7,19 +7,41 @@
 
 namespace {
 
-QString lastError(sqlite3* db)
+QString fileOf(sqlite3* db)
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+SqliteError errorOf(sqlite3* db, int code)
+{
+    return SqliteError(QString::fromUtf8(sqlite3_errmsg(db)), code, fileOf(db));
+}
+
+SqliteError lastError(sqlite3* db)
+{
+    return errorOf(db, sqlite3_extended_errcode(db));
 }
 
 } // namespace
+
+bool SqliteError::isDamage() const
+{
+    return m_code == SQLITE_CORRUPT || m_code == SQLITE_NOTADB;
+}
+
+bool SqliteError::isStorageFault() const
+{
+    return isDamage() || m_code == SQLITE_IOERR || m_code == SQLITE_FULL || m_code == SQLITE_CANTOPEN
+        || m_code == SQLITE_READONLY || m_code == SQLITE_PROTOCOL;
+}
 
 SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
     : m_db(db)
 {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throw SqliteError(lastError(db));
+        throw lastError(db);
 }
 
 SqliteStatement::~SqliteStatement()
@@ -68,7 +90,7 @@ SqliteStatement& SqliteStatement::bind(int index, const QVariant& value)
         }
     }
     if (rc != SQLITE_OK)
-        throw SqliteError(lastError(m_db));
+        throw lastError(m_db);
     return *this;
 }
 
@@ -92,14 +114,14 @@ SqliteStatement& SqliteStatement::bindText(int index, QByteArrayView utf8)
     if (sqlite3_bind_text64(m_stmt, index, utf8.data() ? utf8.data() : "", sqlite3_uint64(utf8.size()),
                             SQLITE_TRANSIENT, SQLITE_UTF8)
         != SQLITE_OK)
-        throw SqliteError(lastError(m_db));
+        throw lastError(m_db);
     return *this;
 }
 
 SqliteStatement& SqliteStatement::bindInt64(int index, qint64 value)
 {
     if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-        throw SqliteError(lastError(m_db));
+        throw lastError(m_db);
     return *this;
 }
 
@@ -110,7 +132,7 @@ bool SqliteStatement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw SqliteError(lastError(m_db));
+    throw lastError(m_db);
 }
 
 void SqliteStatement::reset()
@@ -213,9 +235,10 @@ void SqliteDb::open(const QString& path)
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = db ? lastError(db) : QStringLiteral("cannot open %1").arg(path);
+        const SqliteError error
+            = db ? errorOf(db, rc) : SqliteError(QStringLiteral("cannot open %1").arg(path), rc, path);
         sqlite3_close(db);
-        throw SqliteError(msg);
+        throw error;
     }
     m_db = db;
     m_path = path;
@@ -235,10 +258,10 @@ void SqliteDb::close()
 void SqliteDb::exec(const QString& sql)
 {
     char* err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
-        throw SqliteError(msg);
+        throw SqliteError(msg, rc, fileOf(m_db));
     }
 }
 

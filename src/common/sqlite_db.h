@@ -19,11 +19,27 @@ struct sqlite3_stmt;
 class CORVANTA_COMMON_EXPORT SqliteError : public std::runtime_error
 {
 public:
-    explicit SqliteError(const QString& message)
+    /// `code` is SQLite's result code (0 for a failure SQLite did not report), `file` the database file the failing
+    /// connection has open.
+    explicit SqliteError(const QString& message, int code = 0, const QString& file = {})
         : std::runtime_error(message.toStdString())
+        , m_code(code & 0xff)
+        , m_file(file)
     {
     }
     QString message() const { return QString::fromStdString(what()); }
+    /// SQLite's primary result code (SQLITE_CORRUPT, SQLITE_IOERR, ...); 0 when SQLite did not report one.
+    int code() const { return m_code; }
+    QString file() const { return m_file; }
+    /// The file's content is damaged or is no database at all.
+    bool isDamage() const;
+    /// The file itself failed: damaged, or it could not be opened, read or written (an I/O error, a full disk, a
+    /// read-only file). Never the fault of the statement or of the values it was given.
+    bool isStorageFault() const;
+
+private:
+    int m_code = 0;
+    QString m_file;
 };
 
 /// One prepared statement. Values are always bound, never spliced into the SQL text.

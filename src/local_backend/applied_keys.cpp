@@ -101,11 +101,21 @@ std::optional<QJsonObject> findRepeat(CallContext& ctx, const QJsonObject& args,
         return std::nullopt;
     // A key names one step of one procedure: sent to another, it would answer "done" for work never done.
     const QString knownProcedure = known->value(QStringLiteral("procedure")).toString();
-    if (!knownProcedure.isEmpty() && knownProcedure != procedure)
+    if (knownProcedure.isEmpty()) {
+        // Marked taken back before its step arrived: the first step to arrive under it is that step. It is
+        // answered as done and applies nothing, and the key is its from now on, so no other procedure and no
+        // other arguments are answered "done" under it.
+        QJsonObject claimed { { QStringLiteral("procedure"), procedure }, { kFingerprint, fingerprintOf(args) } };
+        ctx.store->updateRows(table(), match(ctx, key), claimed);
+        QJsonObject row = *known;
+        for (auto it = claimed.begin(); it != claimed.end(); ++it)
+            row.insert(it.key(), it.value());
+        return row;
+    }
+    if (knownProcedure != procedure)
         throw Fault(409, QStringLiteral("Idempotency key %1 belongs to %2").arg(key, knownProcedure),
                     QStringLiteral("23505"));
-    // Rows written before fingerprints were kept, and keys recorded by a revert before their step arrived,
-    // carry none: they stay answered as done.
+    // Rows written before fingerprints were kept carry none: they stay answered as done.
     const QString knownPrint = known->value(kFingerprint).toString();
     if (!knownPrint.isEmpty() && knownPrint != fingerprintOf(args))
         throw Fault(409, QStringLiteral("idempotency key %1 was already used with other values").arg(key),

@@ -33,7 +33,8 @@ QString fingerprintOf(const QJsonObject& args);
 
 /// The ledger row of this call's key when the same step was applied (or reverted) before; nothing for a new
 /// key. A key sent to another procedure, or again with other arguments, is refused (409): answering it
-/// "done" would silently drop the new request.
+/// "done" would silently drop the new request. A key marked taken back before any step arrived under it becomes
+/// this call's (its procedure and arguments are kept with it) and is answered as before.
 std::optional<QJsonObject> findRepeat(CallContext& ctx, const QJsonObject& args, const QString& procedure);
 
 /// What a step handler does: applies its effect and fills `effect` with what reverting needs.
@@ -50,7 +51,8 @@ void registerRevert(const QString& procedure, Revert revert);
 
 /// `revert_checkout_step(p_idempotency_key)`: an applied step is undone and its key marked reverted; an
 /// unknown key is recorded as reverted, so a late copy of that step arriving afterwards is answered as done
-/// and applies nothing; a reverted key answers done again.
+/// and applies nothing (and claims the key: another procedure or other arguments under it are refused as
+/// `findRepeat` says); a reverted key answers done again.
 QJsonValue revertStep(CallContext& ctx, const QJsonObject& args);
 
 } // namespace AppliedKeys

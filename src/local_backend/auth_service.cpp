@@ -1,5 +1,6 @@
 #include "local_backend/auth_service.h"
 
+#include "local_backend/storage_fault.h"
 #include "local_backend/value_compare.h"
 
 #include <QCryptographicHash>
@@ -353,7 +354,8 @@ void AuthService::replySession(const Reply& reply, const std::function<QString()
     } catch (const Refusal& r) {
         reply(refusalResponse(r));
     } catch (const std::exception& e) {
-        reply(refusalResponse({ 500, QStringLiteral("unexpected_failure"), QString::fromUtf8(e.what()) }));
+        const Fault f = StorageFault::unexpected(e);
+        reply(refusalResponse({ f.status, QStringLiteral("unexpected_failure"), f.message }));
     }
 }
 

@@ -25,6 +25,10 @@ namespace {
 
 const QString kSellHistory = QStringLiteral("sell_history");
 
+/// The refusal of a figure that was right when the caller read it and has moved since: PostgREST answers a raised
+/// SQLSTATE "PT409" with HTTP status 409, so a hosted project answers it as this server does.
+constexpr const char* kStaleFigure = "PT409";
+
 QString key(const char* name)
 {
     return QString::fromLatin1(name);
@@ -117,39 +121,131 @@ double lineAmount(const QJsonObject& item, const char* name)
     return notNegative(numericOrZeroIfBlank(item.value(key(name)), key(name)), name);
 }
 
-/// `save_sell_history_and_memo`: the memo's amounts are checked against each other as the counter settles them
-/// before anything is stored: sub total, previous due, paid and due are not below 0 (22023) and the discount
-/// carries its sign; payable = sub total - discount + previous due and is not below 0; paid is at most payable;
-/// due = payable - paid (each within the 0.001 of three-decimal rounding). A line's quantity, buy and MRP totals
-/// are not below 0; its charged amount carries the discount's share, so it keeps its sign. The lines' quantities
-/// (three decimals) must be covered by what the account's sales took and no saved memo settled yet.
+/// The memo's lines as the counter sends them: each an object naming its item, with a quantity above 0 once rounded
+/// to three decimals (a line of no quantity sells nothing, and would let a due be booked on a memo of nothing), and
+/// buy and MRP values not below 0. Refused (22023) naming the line otherwise.
+QList<QJsonObject> memoLines(const QJsonArray& lines)
+{
+    QList<QJsonObject> out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonValue v = lines.at(i);
+        if (!v.isObject() || text(v.toObject(), "item_id").trimmed().isEmpty())
+            throw Fault(400,
+                        QStringLiteral("Line %1 is not a memo line: it must be an object with an item_id.").arg(i + 1),
+                        QStringLiteral("22023"));
+        const QJsonObject line = v.toObject();
+        if (!(round3(lineAmount(line, "qty")) > 0))
+            throw Fault(400,
+                        QStringLiteral("Line %1: qty must be above 0 after rounding to three decimals.").arg(i + 1),
+                        QStringLiteral("22023"));
+        lineAmount(line, "bby");
+        lineAmount(line, "bmp");
+        out.append(line);
+    }
+    return out;
+}
+
+/// A line's charged amount: its MRP value less its share of the discount (value x discount / sub total), each
+/// rounded to three decimals, as the counter spreads the discount.
+double chargedOf(double mrpValue, double subTotal, double disc)
+{
+    if (!(subTotal > 0) || !(disc > 0))
+        return mrpValue;
+    return round3(mrpValue - round3(mrpValue * (disc / subTotal)));
+}
+
+/// `save_sell_history_and_memo`: every figure of the memo follows from its lines and the customer's rows, before
+/// anything is stored. The memo id is not a return memo's (one ending in "r"). Each line names its item, sells a
+/// quantity above 0, and is worth its quantity at the price its units were sold at (`OpenSales::settle`). The sub
+/// total is the sum of the lines' MRP values; the discount is not below 0 nor above the sub total, and each line's
+/// charged amount is its value less its share of the discount; the previous due is the customer's due as it stands
+/// (0 without a mobile number); payable = sub total - discount + previous due, paid is at most payable, and
+/// due = payable - paid. Each within the 0.0015 of three-decimal rounding; a figure that does not follow is refused
+/// naming it (22023; a previous due the customer no longer owes is 409, as it moved since the memo read it).
 QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     requireCheckoutAccount(ctx);
     const QString memoId = text(args, "p_memo_id").trimmed();
     if (memoId.isEmpty())
         throw Fault(400, QStringLiteral("Memo ID is required."));
-    const QJsonArray lines = items(args);
-    if (lines.isEmpty())
+    // Return memos end in "r": a sale saved under such an id would be listed, and settle dues, as a return.
+    if (memoId.endsWith(QLatin1Char('r'), Qt::CaseInsensitive))
+        throw Fault(400,
+                    QStringLiteral("Memo ID %1 is a return memo's: a sale's memo ID never ends in \"r\".").arg(memoId),
+                    QStringLiteral("22023"));
+    const QJsonArray sentLines = items(args);
+    if (sentLines.isEmpty())
         throw Fault(400, QStringLiteral("No memo items to save."));
+    const QList<QJsonObject> lines = memoLines(sentLines);
+
+    // The same memo sent again (a retried save whose answer was lost) is a unique violation, which the counter
+    // takes as "already saved", whatever has moved on the books since; other lines under a used memo id are a
+    // different sale.
+    const QJsonArray existing = ctx.backend->rows(
+        kSellHistory, { { QStringLiteral("woner_uid"), ctx.uid }, { QStringLiteral("memo_id"), memoId } });
+    if (!existing.isEmpty()) {
+        QSet<QString> sent;
+        for (const QJsonObject& line : lines)
+            sent.insert(text(line, "history_id"));
+        if (sent == historyIds(existing, "history_id"))
+            throw Fault(409, QStringLiteral("duplicate key value violates unique constraint \"sell_history_memo_key\""),
+                        QStringLiteral("23505"), QStringLiteral("Key (memo_id)=(%1) already exists.").arg(memoId));
+        throw Fault(400, QStringLiteral("Memo ID %1 is already used by another sale.").arg(memoId));
+    }
 
     // Everything is read and checked before the first row is written, so a refusal leaves nothing behind.
     const QDate day = bookingDay(args, "p_date_time", QStringLiteral("dd-MM-yyyy"));
     const double subTotal = notNegative(numericArgOrZeroIfBlank(args, "p_sub_total"), "p_sub_total");
-    const double disc = numericArgOrZeroIfBlank(args, "p_disc");
+    const double disc = notNegative(numericArgOrZeroIfBlank(args, "p_disc"), "p_disc");
     const double prevDue = notNegative(numericArgOrZeroIfBlank(args, "p_prev_due"), "p_prev_due");
     const double payable = notNegative(numericArgOrZeroIfBlank(args, "p_payable"), "p_payable");
     const double paid = notNegative(numericArgOrZeroIfBlank(args, "p_paid"), "p_paid");
     const double due = notNegative(numericArgOrZeroIfBlank(args, "p_due"), "p_due");
+    const QString mobile = text(args, "p_mobile").trimmed();
+    const auto figure = [](double v) { return QString::number(v, 'f', 3); };
+    const auto refuse = [](const QString& message) { return Fault(400, message, QStringLiteral("22023")); };
+
+    double linesTotal = 0;
+    for (const QJsonObject& line : lines)
+        linesTotal = round3(linesTotal + round3(lineAmount(line, "bmp")));
+    if (!agrees(subTotal, linesTotal))
+        throw refuse(QStringLiteral("p_sub_total %1 is not the sum of the lines' MRP values (%2).")
+                         .arg(figure(subTotal), figure(linesTotal)));
+    if (disc > subTotal + 0.0015)
+        throw refuse(QStringLiteral("p_disc %1 is above the sub total %2.").arg(figure(disc), figure(subTotal)));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double charged = numericOrZeroIfBlank(lines.at(i).value(QStringLiteral("csp")), QStringLiteral("csp"));
+        const double expected = chargedOf(round3(lineAmount(lines.at(i), "bmp")), subTotal, disc);
+        if (!agrees(charged, expected))
+            throw refuse(QStringLiteral("Line %1: csp %2 is not its MRP value less its share of the discount (%3).")
+                             .arg(i + 1)
+                             .arg(figure(charged), figure(expected)));
+    }
     if (!agrees(payable, round3(subTotal - disc + prevDue)))
-        throw Fault(400, QStringLiteral("Payable must be sub total - discount + previous due."));
+        throw refuse(QStringLiteral("p_payable %1 is not sub total - discount + previous due (%2).")
+                         .arg(figure(payable), figure(round3(subTotal - disc + prevDue))));
     if (paid > payable + 1e-9)
-        throw Fault(400, QStringLiteral("Paid cannot be greater than payable."));
+        throw refuse(QStringLiteral("p_paid %1 is above the payable %2.").arg(figure(paid), figure(payable)));
     if (!agrees(due, round3(payable - paid)))
-        throw Fault(400, QStringLiteral("Due must be payable - paid."));
+        throw refuse(
+            QStringLiteral("p_due %1 is not payable - paid (%2).").arg(figure(due), figure(round3(payable - paid))));
+    if (mobile.isEmpty()) {
+        if (!agrees(prevDue, 0))
+            throw refuse(QStringLiteral("p_prev_due %1 without p_mobile: a previous due is the customer's, named by "
+                                        "the mobile number.")
+                             .arg(figure(prevDue)));
+    } else if (const double owed = CustomerDueRows::dueOf(ctx, mobile); !agrees(prevDue, owed)) {
+        // Collected or added elsewhere since the counter read it: the memo must show what the customer owes now.
+        throw Fault(
+            409,
+            QStringLiteral("Previous due (p_prev_due) %1 is not what %2 owes now: %3. The customer's due changed "
+                           "since the memo read it; check the memo and save again.")
+                .arg(figure(prevDue), mobile, figure(owed)),
+            QString::fromLatin1(kStaleFigure));
+    }
+
     QList<QJsonObject> rows;
-    for (const QJsonValue& v : lines) {
-        const QJsonObject item = v.toObject();
+    for (const QJsonObject& item : lines) {
         rows.append(QJsonObject {
             { QStringLiteral("woner_uid"), ctx.uid },
             { QStringLiteral("memo_id"), memoId },
@@ -172,34 +268,20 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
             { QStringLiteral("payable"), payable },
             { QStringLiteral("paid"), paid },
             { QStringLiteral("due"), due },
-            { QStringLiteral("mobile"), text(args, "p_mobile").trimmed() },
+            { QStringLiteral("mobile"), mobile },
             { QStringLiteral("customer_name"), text(args, "p_name").trimmed() },
         });
     }
 
-    const QJsonArray existing = ctx.backend->rows(
-        kSellHistory, { { QStringLiteral("woner_uid"), ctx.uid }, { QStringLiteral("memo_id"), memoId } });
-    if (!existing.isEmpty()) {
-        // The same memo sent again (a retried save whose answer was lost) is a unique violation, which the
-        // counter takes as "already saved"; other lines under a used memo id are a different sale.
-        QSet<QString> sent;
-        for (const QJsonObject& r : rows)
-            sent.insert(r.value(QStringLiteral("history_id")).toString());
-        if (sent == historyIds(existing, "history_id"))
-            throw Fault(409, QStringLiteral("duplicate key value violates unique constraint \"sell_history_memo_key\""),
-                        QStringLiteral("23505"), QStringLiteral("Key (memo_id)=(%1) already exists.").arg(memoId));
-        throw Fault(400, QStringLiteral("Memo ID %1 is already used by another sale.").arg(memoId));
-    }
-
     // The saved lines are sold for good: nothing of them can be given back through a line change any more. Lines
-    // no sale took are refused here, before anything is written.
-    effect.insert(QStringLiteral("settled"), OpenSales::settle(ctx, lines));
-    UncountedSales::addSaved(ctx, lines, 1);
+    // no sale took, or worth what their sale was not, are refused here, before anything is written.
+    effect.insert(QStringLiteral("settled"), OpenSales::settle(ctx, sentLines));
+    UncountedSales::addSaved(ctx, sentLines, 1);
     effect.insert(QStringLiteral("uncounted"), true);
     for (const QJsonObject& r : rows)
         ctx.backend->insertRow(kSellHistory, r);
     // A memo with a customer's mobile number counts one visited customer.
-    const int visited = text(args, "p_mobile").trimmed().isEmpty() ? 0 : 1;
+    const int visited = mobile.isEmpty() ? 0 : 1;
     addToAllPeriods(ctx, day, QStringLiteral("chart_counta"),
                     { { QStringLiteral("cnth"), 1 }, { QStringLiteral("cntf"), visited } });
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));

@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace localbackend::CustomerDueRows {
 
 namespace {
@@ -24,6 +26,16 @@ QJsonObject match(const QString& uid, const QString& kind, const QString& mobile
     return { { QStringLiteral("uid"), uid },
              { QStringLiteral("customer"), kind },
              { QStringLiteral("mobile"), mobile } };
+}
+
+double dueOf(CallContext& ctx, const QString& mobile)
+{
+    if (mobile.trimmed().isEmpty())
+        return 0;
+    const QJsonArray persons = ctx.backend->rows(kTable, match(ctx.uid, QStringLiteral("person"), mobile.trimmed()));
+    return persons.isEmpty()
+        ? 0.0
+        : std::max(0.0, round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble()));
 }
 
 void takeBack(CallContext& ctx, const QString& mobile, const QJsonObject& effect)

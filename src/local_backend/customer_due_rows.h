@@ -22,6 +22,10 @@ inline constexpr const char* kEntry = "entry";
 
 QJsonObject match(const QString& uid, const QString& kind, const QString& mobile);
 
+/// The customer's due as it stands: the amount of the caller's person row of `mobile` (trimmed), never below 0;
+/// 0 without a mobile number or a row.
+double dueOf(CallContext& ctx, const QString& mobile);
+
 /// Takes one step's change back from the rows as they stand now, so that whatever other steps did since stays:
 /// the step's change comes off the due and off the record's amount, and one history entry equal to the step's
 /// leaves the history (equal entries are interchangeable, so which one goes does not matter). A row the step

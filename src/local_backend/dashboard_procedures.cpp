@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -39,12 +40,23 @@ QJsonValue stockSalesOverview(CallContext& ctx, const QJsonObject&)
     } };
 }
 
-// A kept figure is a sum of whole thousandths; below this a double holds it, and reads it back, exactly.
-constexpr double kExactThousandths = 1e15;
+// A kept figure is a sum of whole thousandths. The figure's bound, the shop bound in thousandths, lies below where a
+// double stops holding them exactly.
+constexpr double kBoundThousandths = kLargestShopAmount * 1000.0;
+
+/// A value in whole thousandths, held to the figure's bound: a value at or past it stands as the bound itself.
+qint64 boundedThousandths(double thousandths)
+{
+    if (std::isnan(thousandths))
+        return 0;
+    return std::llround(std::clamp(thousandths, -kBoundThousandths, kBoundThousandths));
+}
 
 /// The stock of an item at a unit price of its `data`, in thousandths, each item rounded on its own so that a sum
 /// of them can be kept by difference and still equal the sum over every item. A price that is not a number (or
-/// `data` that is not an object) counts 0, and so does a value too large to be kept exactly.
+/// `data` that is not an object) counts 0. An item worth the bound or more counts as the bound, never as 0: the
+/// figure it joins reaches the bound, so the step that stocks or prices it is refused as any step is whose figure
+/// would pass it.
 qint64 itemValue(const QJsonObject& row, const QString& priceKey)
 {
     const QJsonValue data = row.value(QStringLiteral("data"));
@@ -52,10 +64,7 @@ qint64 itemValue(const QJsonObject& row, const QString& priceKey)
         return 0;
     const QJsonValue price = data.toObject().value(priceKey);
     const double unit = storedNumber(price);
-    const double thousandths = row.value(QStringLiteral("htl")).toDouble() * unit * 1000.0;
-    if (!std::isfinite(thousandths) || std::abs(thousandths) >= kExactThousandths)
-        return 0;
-    return std::llround(thousandths);
+    return boundedThousandths(row.value(QStringLiteral("htl")).toDouble() * unit * 1000.0);
 }
 
 /// The current stock at buy price and at MRP, in thousandths.
@@ -87,8 +96,7 @@ bool isMemoCountRow(const QJsonObject& row)
 
 qint64 thousandths(const QJsonValue& figure)
 {
-    const double v = figure.toDouble() * 1000.0;
-    return std::isfinite(v) ? std::llround(v) : 0;
+    return boundedThousandths(figure.toDouble() * 1000.0);
 }
 
 /// Every item of every account valued in full, by account.

@@ -387,8 +387,8 @@ const QList<DemoInvoice>& demoInvoices()
         { kSquare,
           40,
           "SQ-10231",
-          3060,
-          3060,
+          3050,
+          3050,
           0,
           { { "Seclo 20 mg Capsule 10x6", 300, 5.1 }, { "Ace 500 mg Tablet 10x20", 1600, 0 } } },
         { kBeximco,
@@ -398,7 +398,7 @@ const QList<DemoInvoice>& demoInvoices()
           1000,
           50,
           { { "Napa 500 mg Tablet 10x10", 1000, 0.95 }, { "Napa Extra 500 mg+65 mg Tablet 10x12", 400, 1.75 } } },
-        { kSquare, 12, "SQ-10307", 2040, 1500, 0, { { "Fexo 120 mg Tablet 10x5", 200, 7.6 } } },
+        { kSquare, 12, "SQ-10307", 1520, 1500, 0, { { "Fexo 120 mg Tablet 10x5", 200, 7.6 } } },
         { kIncepta, 8, "IN-7734", 1275, 1275, 0, { { "Pantonix 20 mg Tablet 10x10", 300, 4.25 } } },
         { kBeximco, 5, "BX-55902", 680, 600, 0, { { "Montene 10 mg Tablet 10x3", 50, 13.6 } } },
         { kSquare, 3, "SQ-10342", 1700, 1700, 0, { { "Zimax 500 mg Tablet 1x6", 50, 34 } } },
@@ -572,6 +572,11 @@ const DemoItem* demoItemNamed(const QString& name)
     return nullptr;
 }
 
+double seedRound3(double v)
+{
+    return std::round(v * 1000.0) / 1000.0;
+}
+
 /// The saved purchases, made as the purchase page makes them: the stock, buy price, MRP and supplier figures and the
 /// purchase counters through `apply_stock_action2` (under a key of the invoice, so a second seeding changes
 /// nothing), then the invoice text. A line bought without a total goes in at the item's buy price.
@@ -581,11 +586,13 @@ void seedPurchaseInvoices(LocalBackend& backend, const QString& uid, const QDate
         const QString company = QString::fromUtf8(invoice.company);
         const QString day = today.addDays(-invoice.daysAgo).toString(Qt::ISODate);
         QJsonArray items;
+        double netPay = 0; // what the lines are bought at; the invoice's cost is never more
         for (const InvoiceLine& line : invoice.lines) {
             const DemoItem* item = demoItemNamed(QString::fromUtf8(line.name));
             Q_ASSERT(item);
             if (!item)
                 continue;
+            netPay += line.qty * (line.buy > 0 ? line.buy : item->buy);
             items.append(
                 QJsonObject { { QStringLiteral("item_id"),
                                 DemoShopSeeder::itemId(QString::fromUtf8(item->name), QString::fromUtf8(item->strength),
@@ -601,7 +608,7 @@ void seedPurchaseInvoices(LocalBackend& backend, const QString& uid, const QDate
               { QStringLiteral("p_comid"), supplierKey(company) },
               { QStringLiteral("p_company_name"), company },
               { QStringLiteral("p_items"), items },
-              { QStringLiteral("p_net_pay"), invoice.cost },
+              { QStringLiteral("p_net_pay"), seedRound3(netPay) },
               { QStringLiteral("p_paid_amount"), invoice.cost },
               { QStringLiteral("p_paid_given"), invoice.paid },
               { QStringLiteral("p_due"), qMax(0.0, invoice.cost - invoice.adjust - invoice.paid) },
@@ -632,11 +639,6 @@ const DemoCustomer kCustomers[] = {
     { "Abdul Karim", "01911000003" },
     { "Nasrin Akter", "01611000004" },
 };
-
-double seedRound3(double v)
-{
-    return std::round(v * 1000.0) / 1000.0;
-}
 
 /// An amount as the counter sends it (a text such as "120.0") or as a number.
 QJsonValue sent(double v, bool asText)
@@ -671,8 +673,27 @@ QString DemoShopSeeder::itemId(const QString& name, const QString& strength, con
     return id;
 }
 
+namespace {
+
+// The update control row this build's update check reads (its name, platform "pc" and build type "app"), as id 1 with
+// nothing to say, so that an operator can switch maintenance or a forced update for the demo by that id alone. Only
+// into an empty table: rows an operator wrote stay as they are.
+void seedUpdateControl(LocalBackend& backend)
+{
+    if (!backend.store().isEmpty(QStringLiteral("app_update_control")))
+        return;
+    backend.insertRow(QStringLiteral("app_update_control"),
+                      { { QStringLiteral("id"), 1 },
+                        { QStringLiteral("app_name"), QStringLiteral(CORVANTA_APP_NAME) },
+                        { QStringLiteral("platform"), QStringLiteral("pc") },
+                        { QStringLiteral("build_type"), QStringLiteral("app") } });
+}
+
+} // namespace
+
 DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const QString& password)
 {
+    seedUpdateControl(backend);
     DemoShop shop;
     shop.email = email;
     shop.password = password;
@@ -1031,14 +1052,22 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
             if (taken)
                 continue;
             const double qty = 1 + random.bounded(6);
-            const double bmp = seedRound3(item->mrp * qty);
-            // Every fifth memo sells its lines 5% below the MRP.
-            const double tp = n % 5 == 4 ? seedRound3(bmp * 0.95) : bmp;
             const QString id
                 = itemId(QString::fromUtf8(item->name), QString::fromUtf8(item->strength),
                          QString::fromUtf8(item->form), QString::fromUtf8(item->size), QStringLiteral("pcs"));
-            lines.append({ item, id, QStringLiteral("%1-%2").arg(memoId).arg(lines.size() + 1), qty,
-                           seedRound3(item->buy * qty), bmp, tp });
+            // A line is worth its quantity at the item's prices as they stand (purchases move the buy price), as
+            // the counter sells it.
+            const QJsonObject data
+                = backend
+                      .rows(QStringLiteral("all_client_data"),
+                            { { QStringLiteral("owner_uid"), uid }, { QStringLiteral("item_id"), id } })
+                      .first()
+                      .toObject()
+                      .value(QStringLiteral("data"))
+                      .toObject();
+            const double bmp = seedRound3(data.value(QStringLiteral("dpr")).toDouble() * qty);
+            const double bby = seedRound3(data.value(QStringLiteral("sfx")).toDouble() * qty);
+            lines.append({ item, id, QStringLiteral("%1-%2").arg(memoId).arg(lines.size() + 1), qty, bby, bmp, bmp });
         }
 
         double subTotal = 0;
@@ -1050,7 +1079,8 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
             totalMrp += l.bmp;
         }
         subTotal = seedRound3(subTotal);
-        const double disc = n % 4 == 1 ? std::min(std::round(subTotal * 0.05), subTotal) : 0.0;
+        // Some memos, every fifth among them, sell their lines 5% below the MRP: a discount, as the counter gives it.
+        const double disc = n % 4 == 1 || n % 5 == 4 ? std::min(std::round(subTotal * 0.05), subTotal) : 0.0;
         const DemoCustomer* customer = n % 3 == 1 || n % 7 == 0 ? &kCustomers[n % 4] : nullptr;
         const QString mobile = customer ? QString::fromLatin1(customer->mobile) : QString();
         const double prevDue = customer ? customerDue.value(mobile) : 0.0;

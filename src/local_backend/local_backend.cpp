@@ -7,10 +7,12 @@
 #include "local_backend/http_listener.h"
 #include "local_backend/jwt_codec.h"
 #include "local_backend/local_store.h"
+#include "local_backend/procedure_args.h"
 #include "local_backend/query_string.h"
 #include "local_backend/read_pool.h"
 #include "local_backend/realtime_hub.h"
 #include "local_backend/rest_handler.h"
+#include "local_backend/storage_fault.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -95,6 +97,7 @@ struct LocalBackend::Private
     ReadPool readers;
     QString anonKey;
     QString serviceKey; // the server's own rights, for admin tools on this machine; never sent out
+    QString storeFile;
     bool running = false;
     bool offline = false;
     QHash<QString, Handler> rpcs;
@@ -110,6 +113,7 @@ struct LocalBackend::Private
     };
     QHash<QString, InjectedError> errors;
     QHash<QString, InjectedError> tableWriteErrors;
+    QHash<QString, InjectedError> tableReadErrors;
     QHash<QString, int> delays;
     QHash<QString, int> heldAnswers;
     QList<CallRecord> log;
@@ -247,7 +251,7 @@ void LocalBackend::Private::onRequest(HttpConnection* connection, const HttpRequ
     } catch (const AuthService::Refusal& r) {
         response = AuthService::refusalResponse(r);
     } catch (const std::exception& e) {
-        response = RestHandler::faultResponse(Fault(500, QString::fromUtf8(e.what()), QStringLiteral("XX000")));
+        response = RestHandler::faultResponse(StorageFault::unexpected(e));
     }
     if (response && guard)
         guard->respond(*response);
@@ -300,8 +304,13 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         bodyObject = doc.isObject() ? doc.object() : QJsonObject();
     }
 
+    // A data file found damaged takes no more changes, so that nothing is built on it: only reads reach it.
+    const bool refusesWrites = StorageFault::refusesWrites(storeFile);
     if (path.startsWith(QLatin1String("/auth/v1/"))) {
         const QString sub = path.mid(9);
+        if (refusesWrites && request.method != "GET")
+            return AuthService::refusalResponse(
+                { 500, QStringLiteral("unexpected_failure"), StorageFault::writeRefusal().message });
         QJsonObject args = bodyObject;
         const QString redirectTo = query.value(QStringLiteral("redirect_to"));
         if (sub == QLatin1String("recover"))
@@ -355,6 +364,11 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
             404, QJsonObject { { QStringLiteral("message"), QStringLiteral("no Route matched with those values") } });
     }
 
+    if (refusesWrites
+        && (area == Area::Function || (area == Area::Rpc && !readRpcs.contains(name))
+            || (area == Area::Rest && !RestHandler::isRead(request))))
+        return RestHandler::faultResponse(StorageFault::writeRefusal());
+
     if (area == Area::Rest) {
         QJsonValue args;
         if (!request.body.isEmpty())
@@ -368,8 +382,10 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
             args = params;
         }
         record(QStringLiteral("rest"), name, request.method, args, *caller);
-        if (request.method != "GET" && request.method != "HEAD" && tableWriteErrors.contains(name)) {
-            InjectedError& injected = tableWriteErrors[name];
+        const bool read = request.method == "GET" || request.method == "HEAD";
+        if (QHash<QString, InjectedError>& injections = read ? tableReadErrors : tableWriteErrors;
+            injections.contains(name)) {
+            InjectedError& injected = injections[name];
             if (++injected.calls >= injected.fromCall)
                 return RestHandler::faultResponse(Fault(injected.status, injected.message));
         }
@@ -495,7 +511,7 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
         } catch (const Fault& f) {
             return failure(f);
         } catch (const std::exception& e) {
-            return failure(Fault(500, QString::fromUtf8(e.what()), QStringLiteral("XX000")));
+            return failure(StorageFault::unexpected(e));
         }
     }
     QJsonValue answer;
@@ -508,7 +524,7 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
     } catch (const Fault& f) {
         return failure(f);
     } catch (const std::exception& e) {
-        return failure(Fault(500, QString::fromUtf8(e.what()), QStringLiteral("XX000")));
+        return failure(StorageFault::unexpected(e));
     }
     if (!isRpc && answer.isString()) {
         HttpResponse r = HttpResponse::empty(200);
@@ -601,6 +617,7 @@ bool LocalBackend::start(QString* error)
     // Password hashes live in this file: readable by the owner only, like the keys.
     if (!QFile::exists(storePath) && !writePrivateFile(storePath, {}))
         return failWith(QStringLiteral("cannot write %1").arg(storePath));
+    d->storeFile = storePath;
     try {
         d->store.open(storePath);
         d->auth->init();
@@ -608,7 +625,9 @@ bool LocalBackend::start(QString* error)
     } catch (const SqliteError& e) {
         d->readers.close();
         d->store.close();
-        return failWith(e.message());
+        // SQLite's own words ("unable to open database file") do not say which file.
+        return failWith(e.message().contains(storePath) ? e.message()
+                                                        : QStringLiteral("%1: %2").arg(storePath, e.message()));
     }
     d->auth->settings().accessTokenSeconds = d->options.accessTokenSeconds;
     d->auth->settings().passwordIterations = d->options.passwordIterations;
@@ -745,7 +764,11 @@ QJsonArray LocalBackend::rows(const QString& table, const QJsonObject& match)
 
 void LocalBackend::registerRpc(const QString& name, Handler handler)
 {
-    d->rpcs.insert(name, std::move(handler));
+    // Every procedure that stores something stores its ids and names as sent: they are checked once, here.
+    d->rpcs.insert(name, [handler = std::move(handler)](CallContext& ctx, const QJsonObject& args) {
+        checkIdsAndNames(args);
+        return handler(ctx, args);
+    });
 }
 
 void LocalBackend::registerReadRpc(const QString& name, TextHandler handler)
@@ -778,6 +801,11 @@ void LocalBackend::injectTableWriteError(const QString& table, const QString& me
     d->tableWriteErrors.insert(table, { message, httpStatus, std::max(fromCall, 1), 0 });
 }
 
+void LocalBackend::injectTableReadError(const QString& table, const QString& message, int httpStatus, int fromCall)
+{
+    d->tableReadErrors.insert(table, { message, httpStatus, std::max(fromCall, 1), 0 });
+}
+
 void LocalBackend::injectDelay(const QString& name, int ms)
 {
     d->delays.insert(name, ms);
@@ -792,6 +820,7 @@ void LocalBackend::clearInjections()
 {
     d->errors.clear();
     d->tableWriteErrors.clear();
+    d->tableReadErrors.clear();
     d->delays.clear();
     d->heldAnswers.clear();
 }

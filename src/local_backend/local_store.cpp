@@ -6,6 +6,7 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/procedure_args.h"
 #include "local_backend/sql_filter.h"
+#include "local_backend/storage_fault.h"
 #include "local_backend/value_compare.h"
 
 #include <QDateTime>
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +86,7 @@ void LocalStore::open(const QString& path)
     m_depth = 0;
     m_pending.clear();
     m_marks.clear();
+    checkIntegrity();
     // WAL with NORMAL sync: a committed transaction survives the process being killed.
     m_db.exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;"));
     SqlFilter::registerFunctions(m_db.handle());
@@ -90,6 +94,43 @@ void LocalStore::open(const QString& path)
     migrateBlobRows();
     for (const auto& step : std::as_const(m_openSteps))
         step();
+}
+
+void LocalStore::checkIntegrity()
+{
+    // Before anything writes: a damaged file is refused as it was found, and a server that went on would answer
+    // every read of a damaged page as a bad request and build new rows on top of it.
+    QString problem;
+    try {
+        const QList<QVariantMap> rows = m_db.query(QStringLiteral("PRAGMA quick_check(1)"));
+        const QString verdict
+            = rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("quick_check")).toString();
+        if (verdict != QLatin1String("ok")) {
+            // SQLite heads its list with the schema's name: the page it names is what tells.
+            QStringList lines = verdict.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("***")); });
+            problem = lines.isEmpty() ? QStringLiteral("its check answered nothing") : lines.join(QStringLiteral("; "));
+        }
+    } catch (const SqliteError& e) {
+        // A file that cannot be read or written (a read-only folder, say) is not damaged: it is named as it is.
+        if (e.isStorageFault() && !e.isDamage())
+            throw SqliteError(QStringLiteral("cannot read or write the data file %1: %2").arg(m_db.path(), e.message()),
+                              e.code(), m_db.path());
+        if (!e.isDamage())
+            throw;
+        problem = e.message();
+    }
+    if (problem.isEmpty()) {
+        StorageFault::forget(m_db.path());
+        return;
+    }
+    const QString path = m_db.path();
+    // Closing the last connection would copy the write-ahead log into the file: it stays beside it as it was.
+    sqlite3_db_config(m_db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    throw SqliteError(QStringLiteral("the data file %1 is damaged (%2) and was left as it is. %3")
+                          .arg(path, problem, StorageFault::advice(path)),
+                      SQLITE_CORRUPT, path);
 }
 
 void LocalStore::openReader(const QString& path)
@@ -670,6 +711,8 @@ QList<QJsonObject> LocalStore::query(const TableDecl& table, const QString& wher
 
 void LocalStore::rethrow(const TableDecl& table, const SqliteError& error, const QJsonObject& row) const
 {
+    if (error.isStorageFault())
+        throw StorageFault::answer(error);
     const QString message = error.message();
     static const QRegularExpression unique(QStringLiteral("UNIQUE constraint failed: (.*)$"));
     static const QRegularExpression notNull(QStringLiteral("NOT NULL constraint failed: [^.]+\\.(\\S+)"));
@@ -826,6 +869,8 @@ LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, 
             st.reset();
         }
     } catch (const SqliteError& e) {
+        if (e.isStorageFault())
+            throw StorageFault::answer(e);
         // A filter SQLite cannot run (too many terms, say) is the request's fault, not the server's.
         throw Fault(400, QStringLiteral("the filter is too complex: %1").arg(e.message()), QStringLiteral("54001"));
     }

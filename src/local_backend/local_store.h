@@ -36,8 +36,8 @@ public:
     explicit LocalStore(QObject* parent = nullptr);
     ~LocalStore() override;
 
-    /// Opens (and creates) the file, creates missing tables, columns and indexes, and converts a
-    /// file of the earlier one-blob-per-row layout; throws SqliteError or Fault.
+    /// Opens (and creates) the file, refuses it when it is damaged, creates missing tables, columns and indexes, and
+    /// converts a file of the earlier one-blob-per-row layout; throws SqliteError or Fault.
     void open(const QString& path);
     /// Opens a second connection to a file that open() has made, for reads only (any write through it fails):
     /// in WAL mode it reads the last committed state beside the writer. No tables are made and no steps run.
@@ -142,6 +142,8 @@ private:
     using Change = RowChange;
     enum class Right { Read, Insert, Write };
 
+    /// Throws SqliteError naming the file, and closes it unchanged, when its pages fail SQLite's quick check.
+    void checkIntegrity();
     void createTables();
     void migrateBlobRows();
     void begin();

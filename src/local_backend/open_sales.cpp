@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace localbackend {
 
@@ -66,48 +67,141 @@ namespace {
 const QString kTable = QStringLiteral("open_sale_qty");
 const QString kQty = QStringLiteral("qty");
 const QString kItemId = QStringLiteral("item_id");
+const QString kUpMin = QStringLiteral("up_min");
+const QString kUpMax = QStringLiteral("up_max");
+const QString kSfxMin = QStringLiteral("sfx_min");
+const QString kSfxMax = QStringLiteral("sfx_max");
 
 // Quantities arrive as binary fractions such as 0.1 + 0.2.
 constexpr double kTolerance = 1e-9;
+
+/// The unit prices open units of an item were taken at: nothing for units taken before they were kept.
+struct PriceRange
+{
+    double upMin = 0;
+    double upMax = 0;
+    double sfxMin = 0;
+    double sfxMax = 0;
+
+    static PriceRange of(const UnitPrices& p) { return { p.sale, p.sale, p.buy, p.buy }; }
+    PriceRange widened(const PriceRange& other) const
+    {
+        return { std::min(upMin, other.upMin), std::max(upMax, other.upMax), std::min(sfxMin, other.sfxMin),
+                 std::max(sfxMax, other.sfxMax) };
+    }
+};
+
+struct Open
+{
+    double qty = 0;
+    std::optional<PriceRange> prices;
+};
 
 QJsonObject match(const CallContext& ctx, const QString& itemId)
 {
     return { { QStringLiteral("owner_uid"), ctx.uid }, { kItemId, itemId } };
 }
 
-double openQty(CallContext& ctx, const QString& itemId)
+std::optional<PriceRange> pricesIn(const QJsonObject& row)
 {
-    const QJsonArray rows = ctx.store->select(kTable, match(ctx, itemId));
-    return rows.isEmpty() ? 0.0 : rows.first().toObject().value(kQty).toDouble();
+    for (const QString& column : { kUpMin, kUpMax, kSfxMin, kSfxMax })
+        if (!sentNumber(row.value(column)))
+            return std::nullopt;
+    return PriceRange { storedNumber(row.value(kUpMin)), storedNumber(row.value(kUpMax)),
+                        storedNumber(row.value(kSfxMin)), storedNumber(row.value(kSfxMax)) };
 }
 
-void store(CallContext& ctx, const QString& itemId, double qty)
+void putPrices(QJsonObject& row, const std::optional<PriceRange>& prices)
+{
+    row.insert(kUpMin, prices ? QJsonValue(prices->upMin) : QJsonValue());
+    row.insert(kUpMax, prices ? QJsonValue(prices->upMax) : QJsonValue());
+    row.insert(kSfxMin, prices ? QJsonValue(prices->sfxMin) : QJsonValue());
+    row.insert(kSfxMax, prices ? QJsonValue(prices->sfxMax) : QJsonValue());
+}
+
+std::optional<Open> openOf(CallContext& ctx, const QString& itemId)
+{
+    const QJsonArray rows = ctx.store->select(kTable, match(ctx, itemId));
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QJsonObject row = rows.first().toObject();
+    return Open { row.value(kQty).toDouble(), pricesIn(row) };
+}
+
+double openQty(CallContext& ctx, const QString& itemId)
+{
+    const auto open = openOf(ctx, itemId);
+    return open ? open->qty : 0.0;
+}
+
+/// Writes the item's open units, or removes the row when none are left: the next sale starts its prices afresh.
+void store(CallContext& ctx, const QString& itemId, const Open& open)
 {
     const QJsonObject key = match(ctx, itemId);
-    if (qty <= kTolerance) {
+    if (open.qty <= kTolerance) {
         ctx.store->deleteRows(kTable, key);
         return;
     }
-    putRow(*ctx.store, kTable, key, { { kQty, qty } });
+    QJsonObject values { { kQty, open.qty } };
+    putPrices(values, open.prices);
+    putRow(*ctx.store, kTable, key, values);
+}
+
+/// Adds units taken at `prices` (none: prices not known) to what is open of the item.
+void addOpen(CallContext& ctx, const QString& itemId, double qty, const std::optional<PriceRange>& prices)
+{
+    const auto open = openOf(ctx, itemId);
+    if (!open) {
+        store(ctx, itemId, { round3(qty), prices });
+        return;
+    }
+    // Units whose prices were not kept make the item's prices unknown until they are all settled.
+    std::optional<PriceRange> kept;
+    if (open->prices && prices)
+        kept = open->prices->widened(*prices);
+    store(ctx, itemId, { round3(open->qty + qty), kept });
+}
+
+QString priceText(double low, double high)
+{
+    const auto number = [](double v) { return QString::number(round3(v), 'f', 3); };
+    return low == high ? number(low) : QStringLiteral("%1 to %2").arg(number(low), number(high));
+}
+
+/// Refuses a saved line whose value is not its quantity at one of the unit prices its item was taken at. The
+/// counter rounds the quantity and the value to three decimals each: the value may differ from the rounded
+/// quantity times the price by half a thousandth of a unit at that price, and by its own rounding.
+void checkLineValue(const QJsonObject& line, const QString& column, double qty, double low, double high,
+                    const QString& label)
+{
+    const double value = round3(storedNumber(line.value(column)));
+    const double slack = 0.0015 + 0.0005 * high;
+    if (value >= qty * low - slack && value <= qty * high + slack)
+        return;
+    throw Fault(400,
+                QStringLiteral("%1: %2 %3 is not its quantity %4 at the unit price it was sold at (%5)")
+                    .arg(label, column, QString::number(value, 'f', 3), QString::number(qty), priceText(low, high)),
+                QStringLiteral("22023"));
 }
 
 } // namespace
 
-void add(CallContext& ctx, const QString& itemId, double qty)
+void add(CallContext& ctx, const QString& itemId, double qty, const UnitPrices& prices)
 {
-    store(ctx, itemId, round3(openQty(ctx, itemId) + qty));
+    addOpen(ctx, itemId, qty, PriceRange::of(prices));
 }
 
 void giveBack(CallContext& ctx, const QString& itemId, const QString& name, double qty)
 {
-    const double open = openQty(ctx, itemId);
-    if (qty - open > kTolerance)
+    const auto open = openOf(ctx, itemId);
+    const double held = open ? open->qty : 0.0;
+    if (qty - held > kTolerance)
         throw Fault(400,
                     QStringLiteral("Cannot give back %1 of %2: open memos sold %3.")
                         .arg(qty)
                         .arg(name.isEmpty() ? itemId : name)
-                        .arg(open));
-    store(ctx, itemId, round3(open - qty));
+                        .arg(held));
+    store(ctx, itemId, { round3(held - qty), open ? open->prices : std::nullopt });
 }
 
 QJsonArray settle(CallContext& ctx, const QJsonArray& lines)
@@ -125,10 +219,28 @@ QJsonArray settle(CallContext& ctx, const QJsonArray& lines)
                             .arg(open));
         }
     }
+    // Each line is worth what its units sold for: a value the sale never had would be counted, refunded and owed
+    // as if it had.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject line = lines.at(i).toObject();
+        const QString itemId = argTextTrimmed(line, "item_id");
+        const double qty = round3(storedNumber(line.value(kQty)));
+        const auto open = openOf(ctx, itemId);
+        if (!(qty > 0) || !open || !open->prices)
+            continue;
+        const QString name = argTextTrimmed(line, "name");
+        const QString label = QStringLiteral("Line %1 (%2)").arg(i + 1).arg(name.isEmpty() ? itemId : name);
+        checkLineValue(line, QStringLiteral("bmp"), qty, open->prices->upMin, open->prices->upMax, label);
+        checkLineValue(line, QStringLiteral("bby"), qty, open->prices->sfxMin, open->prices->sfxMax, label);
+    }
     QJsonArray settled;
     for (const ItemTotals& item : items) {
-        store(ctx, item.itemId, round3(openQty(ctx, item.itemId) - item.qty));
-        settled.append(QJsonObject { { kItemId, item.itemId }, { kQty, item.qty } });
+        const Open open = *openOf(ctx, item.itemId);
+        store(ctx, item.itemId, { round3(open.qty - item.qty), open.prices });
+        QJsonObject entry { { kItemId, item.itemId }, { kQty, item.qty } };
+        if (open.prices)
+            putPrices(entry, open.prices);
+        settled.append(entry);
     }
     return settled;
 }
@@ -139,7 +251,7 @@ void reopen(CallContext& ctx, const QJsonArray& settled)
         const QJsonObject line = v.toObject();
         const double qty = storedNumber(line.value(kQty));
         if (qty > 0)
-            add(ctx, argTextTrimmed(line, "item_id"), qty);
+            addOpen(ctx, argTextTrimmed(line, "item_id"), qty, pricesIn(line));
     }
 }
 

@@ -12,15 +12,24 @@ namespace localbackend::OpenSales {
 ///
 /// `save_sell_history_and_memo` settles the saved lines; a revert of that save opens them again.
 
-/// Counts `qty` (above 0) more units of the item as sold on an open memo.
-void add(CallContext& ctx, const QString& itemId, double qty);
+/// An item's unit sale price (`dpr`) and unit buy price (`sfx`) as the server held them when units were taken.
+struct UnitPrices
+{
+    double sale = 0;
+    double buy = 0;
+};
+
+/// Counts `qty` (above 0) more units of the item as sold on an open memo, taken while the item had `prices`.
+void add(CallContext& ctx, const QString& itemId, double qty, const UnitPrices& prices);
 
 /// Takes `qty` (above 0) units back from the open sales of the item; refused when fewer are open.
 void giveBack(CallContext& ctx, const QString& itemId, const QString& name, double qty);
 
 /// Settles the quantities of saved lines (objects with `item_id`, `name` and `qty`, each quantity rounded to three
-/// decimals) against the open sales, and answers what each item's open count went down by, for `reopen`. Refused,
-/// with nothing settled, when the lines list more of an item than is open.
+/// decimals) against the open sales, and answers what each item's open count went down by, for `reopen`. Refused
+/// (22023), with nothing settled, when the lines list more of an item than is open, or when a line's MRP value
+/// (`bmp`) or buy value (`bby`) is not its quantity at a unit price the item had when its open units were taken
+/// (within the three-decimal rounding of the quantity and the value).
 QJsonArray settle(CallContext& ctx, const QJsonArray& lines);
 
 /// Opens again what `settle` answered.

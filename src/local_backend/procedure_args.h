@@ -36,6 +36,23 @@ inline QString argTextTrimmed(const QJsonObject& args, const char* name)
     return {};
 }
 
+// --- id and name parameters ---------------------------------------------------------------------
+
+/// The longest id or name a procedure stores: well above any name a shop types or pastes (the demo's longest are
+/// 300 characters, and ids made of them a little more), far below what would swamp a list, a receipt or a log.
+constexpr qsizetype kLongestIdOrName = 1000;
+
+/// Refuses an id or name that holds a control character (22023 "<name> must not hold control characters": a NUL,
+/// an escape, a line break, DEL, a C1 control, or a bidirectional mark, embedding, override or isolate, which
+/// would turn what every list and receipt shows around) or that is longer than kLongestIdOrName (22001 "value too
+/// long"). A tab pasted with a name is a blank and is kept. `name` is the parameter's, for the refusal.
+void checkIdOrName(const QString& text, const QString& name);
+
+/// Every id and name argument of a procedure call, and those of its lines (`p_items`, an array or its JSON text),
+/// through checkIdOrName. Free texts (record texts, reasons, notes, shop texts) may hold line breaks and are not
+/// ids or names.
+void checkIdsAndNames(const QJsonObject& args);
+
 // --- number parameters ---------------------------------------------------------------------------
 // Clients send numbers as JSON numbers or as their text ("120.0", blanks around it allowed). Each reader below
 // says what it takes as 0 and what it refuses; a refusal is the database's own fault for that parameter.

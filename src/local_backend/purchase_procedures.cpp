@@ -37,7 +37,8 @@ double itemPrice(const QJsonObject& line, const char* name)
 struct Line
 {
     QString itemId;
-    double qty = 0;
+    double sentQty = 0; // as sent: the page works its sums out over the quantity as typed
+    double qty = 0; // to three decimals, as the stock keeps it
     double mrp = 0;
     double buy = 0;
 };
@@ -64,7 +65,8 @@ QList<Line> linesOf(const QJsonObject& args, bool purchaseReturn)
         line.itemId = o.value(QStringLiteral("item_id")).toString().trimmed();
         if (line.itemId.isEmpty())
             throw Fault(400, QStringLiteral("Every item needs its item_id"), QStringLiteral("22023"));
-        line.qty = round3(numberOrZero(o.value(QStringLiteral("dqty")), QStringLiteral("dqty")));
+        line.sentQty = numberOrZero(o.value(QStringLiteral("dqty")), QStringLiteral("dqty"));
+        line.qty = round3(line.sentQty);
         if (!purchaseReturn && line.qty <= 0)
             throw Fault(400, QStringLiteral("dqty of %1 must be above 0").arg(line.itemId), QStringLiteral("22023"));
         if (purchaseReturn && line.qty >= 0)
@@ -79,9 +81,11 @@ QList<Line> linesOf(const QJsonObject& args, bool purchaseReturn)
 }
 
 /// Applies the lines to the account's items: the stock grows by each quantity; a purchase also sets the MRP and
-/// the buy price, the latter as the stock-weighted average of the old buy price and the new one.
-void applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJsonArray& before)
+/// the buy price, the latter as the stock-weighted average of the old buy price and the new one. Answers what the
+/// quantities moved are worth at the items' own buy prices as they stood (each line to the thousandth).
+double applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJsonArray& before)
 {
+    double worth = 0;
     for (const Line& line : lines) {
         const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid },
                                   { QStringLiteral("item_id"), line.itemId } };
@@ -93,6 +97,9 @@ void applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJson
                                     { QStringLiteral("htl"), row.value(QStringLiteral("htl")) },
                                     { QStringLiteral("data"), row.value(QStringLiteral("data")) } });
         const double stock = row.value(QStringLiteral("htl")).toDouble();
+        const double unitBuy
+            = std::max(storedNumber(row.value(QStringLiteral("data")).toObject().value(QStringLiteral("sfx"))), 0.0);
+        worth += round3(std::abs(line.qty) * unitBuy);
         const double newStock = round3(stock + line.qty);
         if (newStock < 0)
             throw Fault(400, QStringLiteral("Stock of %1 would fall below 0").arg(line.itemId),
@@ -113,9 +120,12 @@ void applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJson
         }
         ctx.store->updateRows(kPurchaseItems, match, values);
     }
+    return round3(worth);
 }
 
-/// The supplier's row grows by the purchase's due, net pay and MRP value; it is created when missing.
+/// The supplier's row grows by the purchase's due, net pay and MRP value; it is created when missing. A return's
+/// (negative) due takes the supplier's due down to 0 at most: goods sent back against more than the shop owes
+/// leave it owing nothing, not a due below 0 that no payment could settle.
 void applySupplier(CallContext& ctx, const QString& comid, const QString& name, double due, double netPay,
                    double mrpValue)
 {
@@ -125,7 +135,7 @@ void applySupplier(CallContext& ctx, const QString& comid, const QString& name, 
     if (found.isEmpty()) {
         QJsonObject row = match;
         row.insert(QStringLiteral("cname"), name);
-        row.insert(QStringLiteral("due"), round3(due));
+        row.insert(QStringLiteral("due"), std::max(round3(due), 0.0));
         row.insert(QStringLiteral("bby"), round3(netPay));
         row.insert(QStringLiteral("bmp"), round3(mrpValue));
         row.insert(QStringLiteral("updated_at"), now);
@@ -133,17 +143,101 @@ void applySupplier(CallContext& ctx, const QString& comid, const QString& name, 
         return;
     }
     const QJsonObject row = found.first().toObject();
-    ctx.store->updateRows(kPurchaseCompanies, match,
-                          { { QStringLiteral("due"), round3(row.value(QStringLiteral("due")).toDouble() + due) },
-                            { QStringLiteral("bby"), round3(row.value(QStringLiteral("bby")).toDouble() + netPay) },
-                            { QStringLiteral("bmp"), round3(row.value(QStringLiteral("bmp")).toDouble() + mrpValue) },
-                            { QStringLiteral("updated_at"), now } });
+    ctx.store->updateRows(
+        kPurchaseCompanies, match,
+        { { QStringLiteral("due"), std::max(round3(row.value(QStringLiteral("due")).toDouble() + due), 0.0) },
+          { QStringLiteral("bby"), round3(row.value(QStringLiteral("bby")).toDouble() + netPay) },
+          { QStringLiteral("bmp"), round3(row.value(QStringLiteral("bmp")).toDouble() + mrpValue) },
+          { QStringLiteral("updated_at"), now } });
 }
+
+/// How far a figure the page worked out may stray from the server's: its totals keep three decimals, and it writes
+/// Adjust Amount, Paid Amount and Due with two when it corrects them (half a hundredth), over a total of three.
+constexpr double kPurchaseLineSlack = 0.0015;
+constexpr double kPurchaseMoneySlack = 0.006;
+
+/// Rounded up to the thousandth, as the purchase pages round a line's value and the net pay; a product of
+/// three-decimal figures that lands a hair above a thousandth in binary stays on it.
+double roundUp3(double v)
+{
+    return std::ceil(v * 1000.0 - 1e-7) / 1000.0;
+}
+
+/// What the lines are bought at: each line's unit buy price times its quantity, rounded up to the thousandth, and
+/// the sum rounded up again (the pages' net pay).
+double linesBuyValue(const QList<Line>& lines)
+{
+    double sum = 0;
+    for (const Line& line : lines)
+        sum += roundUp3(line.buy * std::abs(line.sentQty));
+    return roundUp3(sum);
+}
+
+QString purchaseFigure(double v)
+{
+    return QString::number(round3(v), 'f', 3);
+}
+
+[[noreturn]] void refusePurchaseFigure(const QString& message)
+{
+    throw Fault(400, message, QStringLiteral("22023"));
+}
+
+/// The money of a purchase or a purchase return, each figure worked out from the lines and the ones before it, as
+/// the page's money block derives them: the invoice total (Total Buy Price) at most what the lines are bought at,
+/// the adjustment at most that total, the money given at most what is left after the adjustment, and the due what
+/// remains after the money given (Due = Total Buy Price - Adjust Amount - Paid Amount, not below 0). The invoice
+/// total may fall short of the lines (lines added after it was typed keep the list price), never exceed them:
+/// the due and the purchase counters grow by it.
+struct StockActionMoney
+{
+    double netPay = 0;
+    double invoiceTotal = 0;
+    double adjust = 0;
+    double due = 0; // as sent: the figure the page showed (a return's below 0)
+
+    static StockActionMoney of(const QJsonObject& args, const QList<Line>& lines, bool purchaseReturn)
+    {
+        StockActionMoney m;
+        const double sentNetPay = notNegative(numberArgOrZero(args, "p_net_pay"), "p_net_pay");
+        m.invoiceTotal = notNegative(numberArgOrZero(args, "p_paid_amount"), "p_paid_amount");
+        m.adjust = notNegative(numberArgOrZero(args, "p_adjust"), "p_adjust");
+        const double given = notNegative(numberArgOrZero(args, "p_paid_given"), "p_paid_given");
+        // The due carries the return's sign (the return page sends minus the Due).
+        m.due = numberArgOrZero(args, "p_due");
+        if (!purchaseReturn)
+            notNegative(m.due, "p_due");
+        else if (m.due > 0)
+            refusePurchaseFigure(QStringLiteral("A purchase return's p_due must not be above 0"));
+
+        m.netPay = linesBuyValue(lines);
+        if (std::abs(sentNetPay - m.netPay) > kPurchaseLineSlack * double(lines.size() + 1))
+            refusePurchaseFigure(QStringLiteral("p_net_pay %1 is not what the lines are bought at: %2")
+                                     .arg(purchaseFigure(sentNetPay), purchaseFigure(m.netPay)));
+        if (m.invoiceTotal > m.netPay + kPurchaseLineSlack)
+            refusePurchaseFigure(
+                QStringLiteral("p_paid_amount (Total Buy Price) %1 is above what the lines are bought at: %2")
+                    .arg(purchaseFigure(m.invoiceTotal), purchaseFigure(m.netPay)));
+        if (m.adjust > m.invoiceTotal + kPurchaseMoneySlack)
+            refusePurchaseFigure(QStringLiteral("p_adjust %1 is above p_paid_amount (Total Buy Price) %2")
+                                     .arg(purchaseFigure(m.adjust), purchaseFigure(m.invoiceTotal)));
+        const double left = std::max(m.invoiceTotal - m.adjust, 0.0);
+        if (given > left + kPurchaseMoneySlack)
+            refusePurchaseFigure(QStringLiteral("p_paid_given %1 is above p_paid_amount less p_adjust: %2")
+                                     .arg(purchaseFigure(given), purchaseFigure(left)));
+        const double due = std::max(left - given, 0.0);
+        if (std::abs(std::abs(m.due) - due) > kPurchaseMoneySlack)
+            refusePurchaseFigure(QStringLiteral("p_due %1 is not p_paid_amount less p_adjust and p_paid_given: %2")
+                                     .arg(purchaseFigure(std::abs(m.due)), purchaseFigure(due)));
+        return m;
+    }
+};
 
 /// A purchase ("Purchase") or a purchase return ("Purchase Return") of the caller's own items from one supplier.
 /// Refused whole, before anything changes: another account, an unknown reason or item, lines as `linesOf` refuses
-/// them, a stock that would fall below 0 or reach what an item may hold, and a net pay, invoice total, paid amount
-/// or adjustment below 0, or a due of the wrong sign (a purchase's due is not below 0, a return's not above 0).
+/// them, a stock that would fall below 0 or reach what an item may hold, and money figures that are below 0, of
+/// the wrong sign (a purchase's due is not below 0, a return's not above 0) or not what the lines give
+/// (`StockActionMoney`).
 QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     if (ctx.uid.isEmpty())
@@ -161,17 +255,8 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
         throw Fault(400, QStringLiteral("p_reason must be \"Purchase\" or \"Purchase Return\""),
                     QStringLiteral("22023"));
     const QList<Line> lines = linesOf(args, purchaseReturn);
-    // The money figures are magnitudes; only the due carries the return's sign (the page sends minus the Due).
-    const double netPay = notNegative(numberArgOrZero(args, "p_net_pay"), "p_net_pay");
-    const double invoiceTotal = notNegative(numberArgOrZero(args, "p_paid_amount"), "p_paid_amount");
-    const double due = numberArgOrZero(args, "p_due");
-    if (purchase)
-        notNegative(due, "p_due");
-    else if (due > 0)
-        throw Fault(400, QStringLiteral("A purchase return's p_due must not be above 0"), QStringLiteral("22023"));
-    const double adjust = notNegative(numberArgOrZero(args, "p_adjust"), "p_adjust");
-    // Checked only: the money given is booked by the payment methods.
-    notNegative(numberArgOrZero(args, "p_paid_given"), "p_paid_given");
+    // The money given is checked only: the payment methods book it.
+    const StockActionMoney money = StockActionMoney::of(args, lines, purchaseReturn);
     const QDate day = bookingDay(args, "p_today");
 
     QJsonArray before;
@@ -180,18 +265,19 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
     for (const Line& line : lines)
         mrpValue += line.qty * line.mrp;
     // A return moves the supplier's due by its (negative) due and takes its net pay and MRP value back off.
-    applySupplier(ctx, comid, textArg(args, "p_company_name"), due, purchaseReturn ? -netPay : netPay,
+    applySupplier(ctx, comid, textArg(args, "p_company_name"), money.due, purchaseReturn ? -money.netPay : money.netPay,
                   round3(mrpValue));
+    const QJsonObject invoiceTotal { { QStringLiteral("cnth"), money.invoiceTotal } };
     if (purchaseReturn) {
-        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartc"), { { QStringLiteral("cnth"), invoiceTotal } });
+        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartc"), invoiceTotal);
         CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cnte"), 1 } });
     }
     if (purchase) {
-        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartb"), { { QStringLiteral("cnth"), invoiceTotal } });
+        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartb"), invoiceTotal);
         CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cntd"), 1 } });
     }
-    if (adjust > 0) {
-        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartc"), { { QStringLiteral("cntf"), adjust } });
+    if (money.adjust > 0) {
+        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartc"), { { QStringLiteral("cntf"), money.adjust } });
         CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cntc"), 1 } });
     }
     effect.insert(QStringLiteral("items"), before);
@@ -202,7 +288,8 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
 /// A transfer moves stock out of the account: each line's `qty` comes off the item's stock. The whole transfer is
 /// refused when an item is unknown, a quantity is not above 0 at three decimals, a line's buy or MRP value is below 0
 /// or a stock would fall below 0; otherwise the dashboards' product row grows by the transfer's buy value and its
-/// count.
+/// count. The buy value is the items' own: quantity times the item's unit buy price on the server, whatever the
+/// lines say (the page's `tbuy` is that product at the price it last saw).
 QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     if (ctx.uid.isEmpty())
@@ -220,7 +307,6 @@ QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonOb
     if (array.size() > kMaxItems)
         throw Fault(400, QStringLiteral("p_items holds more than %1 items").arg(kMaxItems), QStringLiteral("22023"));
     QList<Line> lines;
-    double buyValue = 0;
     for (const QJsonValue& v : array) {
         const QJsonObject o = v.toObject();
         Line line;
@@ -233,16 +319,16 @@ QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonOb
             throw Fault(400, QStringLiteral("qty of %1 must be above 0").arg(line.itemId), QStringLiteral("22023"));
         line.qty = -qty;
         // A line's buy and MRP values are quantity times a price: never below 0.
-        buyValue += notNegative(numberOrZero(o.value(QStringLiteral("tbuy")), QStringLiteral("tbuy")), "tbuy");
+        notNegative(numberOrZero(o.value(QStringLiteral("tbuy")), QStringLiteral("tbuy")), "tbuy");
         notNegative(numberOrZero(o.value(QStringLiteral("tmrp")), QStringLiteral("tmrp")), "tmrp");
         lines << line;
     }
     const QDate day = bookingDay(args, "p_today");
 
     QJsonArray before;
-    applyLines(ctx, lines, false, before);
+    const double buyValue = applyLines(ctx, lines, false, before);
     CounterRows::addToAllPeriods(ctx, day, QStringLiteral("product"),
-                                 { { QStringLiteral("cntb"), round3(buyValue) }, { QStringLiteral("cntc"), 1 } });
+                                 { { QStringLiteral("cntb"), buyValue }, { QStringLiteral("cntc"), 1 } });
     effect.insert(QStringLiteral("items"), before);
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
                          { QStringLiteral("items"), int(lines.size()) } };

@@ -1,9 +1,9 @@
 #include "local_backend/read_pool.h"
 
-#include "common/log_categories.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "local_backend/rest_handler.h"
+#include "local_backend/storage_fault.h"
 
 #include <QMutexLocker>
 #include <QPointer>
@@ -72,8 +72,7 @@ void ReadPool::run(QObject* context, Work work, Done done)
         } catch (const Fault& f) {
             response = RestHandler::faultResponse(f);
         } catch (const std::exception& e) {
-            qCWarning(lcLocalBackend).noquote() << "local backend: a read failed:" << e.what();
-            response = RestHandler::faultResponse(Fault(500, QString::fromUtf8(e.what()), QStringLiteral("XX000")));
+            response = RestHandler::faultResponse(StorageFault::unexpected(e));
         }
         if (reader)
             giveBack(reader);

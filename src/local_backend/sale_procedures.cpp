@@ -43,16 +43,21 @@ QJsonValue takeStock(CallContext& ctx, const QJsonObject& args, bool onlyTake)
     const QJsonArray rows = ctx.backend->rows(kSaleItems, match);
     if (rows.isEmpty())
         throw Fault(400, QStringLiteral("Item not found: %1").arg(itemId));
-    const double stock = rows.first().toObject().value(QStringLiteral("htl")).toDouble();
+    const QJsonObject item = rows.first().toObject();
+    const double stock = item.value(QStringLiteral("htl")).toDouble();
     // A small tolerance: quantities arrive as binary fractions such as 0.1 + 0.2.
     if (qty > 0 && stock - qty < -1e-9)
         throw Fault(
             400,
             QStringLiteral("Not enough stock for %1. Available: %2").arg(name.isEmpty() ? itemId : name).arg(stock));
-    // What a sale takes stays open until its memo is saved; a change may give back only what is open.
-    if (qty > 0)
-        OpenSales::add(ctx, itemId, qty);
-    else if (qty < 0)
+    // What a sale takes stays open until its memo is saved, with the prices the item had then; a change may give
+    // back only what is open.
+    if (qty > 0) {
+        const QJsonObject data = item.value(QStringLiteral("data")).toObject();
+        OpenSales::add(
+            ctx, itemId, qty,
+            { storedNumber(data.value(QStringLiteral("dpr"))), storedNumber(data.value(QStringLiteral("sfx"))) });
+    } else if (qty < 0)
         OpenSales::giveBack(ctx, itemId, name, -qty);
     const double left = round3(stock - qty);
     ctx.backend->updateRows(

@@ -379,13 +379,19 @@ QList<TableDecl> declare()
              .build();
 
     // Units the counters took off an item's stock for memos not saved yet: a change of a sold line gives back at
-    // most these.
+    // most these. Beside them, the lowest and highest unit sale and buy prices the item had when they were taken:
+    // a saved memo's line is worth its quantity at one of those prices. Empty for units taken before the prices
+    // were kept.
     t << Decl("open_sale_qty")
              .owner("owner_uid")
              .serverOnly()
              .key({ "owner_uid", "item_id" })
              .text("item_id")
              .numericZero("qty")
+             .numeric("up_min")
+             .numeric("up_max")
+             .numeric("sfx_min")
+             .numeric("sfx_max")
              .build();
 
     // What saved memos sold of an item that the period and per-item totals have not counted yet: the totals count

@@ -3,15 +3,19 @@
 // shows its whole text (it fits, or it wraps into the room it has), no control is cut off by what holds it, and no
 // two of them overlap. Then the pages whose narrow look depends on more than a first view: the dashboard's period
 // strip as it is moved, lists long enough to scroll, the add-product page's hits, and the invoice dialog. The same
-// holds for the screens that show the shop's names when those names are 300 characters long, in words and unbroken.
+// holds for the screens that show the shop's names when those names are 300 characters long, in words and unbroken,
+// and for the dialogs that take money, which stand inside the window besides.
 
 #include "screen_gallery.h"
 #include "test_env.h"
 
 #include "core/app_paths.h"
 #include "ui/app_theme.h"
+#include "ui/common/dialog_frame.h"
+#include "ui/common/wrap_label.h"
 #include "views/items/add_items_view.h"
 #include "views/purchases/invoice_list_view.h"
+#include "views/widgets/sale_dialog_panel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -61,6 +65,9 @@ bool covered(QWidget* w, QWidget* window)
                 continue;
             if (!sibling->autoFillBackground() && !sibling->testAttribute(Qt::WA_StyledBackground))
                 continue;
+            // A dialog's edge is a line along its border, drawn over what the dialog holds.
+            if (auto* dialog = qobject_cast<QDialog*>(parent); dialog && sibling == DialogFrame::edgeOf(dialog))
+                continue;
             if (onWindow(sibling, window).contains(mine))
                 return true;
         }
@@ -70,8 +77,9 @@ bool covered(QWidget* w, QWidget* window)
 
 bool onScreen(QWidget* w, QWidget* window)
 {
-    return w->isVisibleTo(window) && w->width() > 0 && w->height() > 0 && !w->visibleRegion().isEmpty()
-        && !covered(w, window);
+    // A dialog opened over the window is looked at on its own.
+    return w->window() == window && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
+        && !w->visibleRegion().isEmpty() && !covered(w, window);
 }
 
 QString textOf(QWidget* w)
@@ -197,6 +205,13 @@ QString describe(QWidget* w)
 QString clipping(QWidget* w)
 {
     w->ensurePolished();
+    if (auto* wrapped = qobject_cast<WrapLabel*>(w)) {
+        // It wraps or ends in an ellipsis on purpose, but it needs the height of the lines it shows.
+        const int needed = wrapped->heightForWidth(wrapped->width());
+        if (needed > wrapped->height() + 1)
+            return QStringLiteral("needs %1 px of height for its lines").arg(needed);
+        return {};
+    }
     if (auto* label = qobject_cast<QLabel*>(w)) {
         // A label made to end its text with an ellipsis when the room is short is never clipped.
         if (label->property("elides").toBool())
@@ -353,6 +368,10 @@ private slots:
         for (const QSize size : { QSize(1000, 800), QSize(420, 800) })
             QTest::addRow("page-employees %dx%d", size.width(), size.height())
                 << QStringLiteral("page-employees") << size;
+        // The dialogs that take money, open over their pages on the long-named items, employees and methods.
+        for (const QSize size : { QSize(1000, 800), QSize(420, 800) })
+            for (const QString& name : ScreenGallery::dialogShotNames())
+                QTest::addRow("%s %dx%d", qPrintable(name), size.width(), size.height()) << name << size;
     }
 
     void longNamesStayInside()
@@ -369,7 +388,34 @@ private slots:
         QWidget* window = m_longNames->show(screen, size);
         QVERIFY(window);
         QCOMPARE(window->size(), size);
-        const QStringList faults = layoutFaults(window);
+        QStringList faults;
+        if (screen == QLatin1String("dialog-sale")) {
+            // A panel laid over the memo, which it covers: what it shows, and that it stands inside the window.
+            auto* panel = window->findChild<SaleDialogPanel*>();
+            QVERIFY2(panel && panel->isVisible(), "the sale dialog did not open");
+            if (!window->rect().contains(QRect(panel->mapTo(window, QPoint(0, 0)), panel->size())))
+                faults << QStringLiteral("the sale dialog reaches out of the window");
+            faults << layoutFaults(panel);
+        } else {
+            faults << layoutFaults(window);
+        }
+        if (screen.startsWith(QLatin1String("dialog-")) && screen != QLatin1String("dialog-sale")) {
+            QDialog* dialog = m_longNames->dialog();
+            QVERIFY2(dialog, "the dialog did not open");
+            // Inside the window, also where no window manager holds it to the screen.
+            const QRect windowArea(window->mapToGlobal(QPoint(0, 0)), window->size());
+            if (!windowArea.contains(dialog->frameGeometry()))
+                faults << QStringLiteral("the dialog stands at %1,%2 %3x%4 over a window at %5,%6 %7x%8")
+                              .arg(dialog->x())
+                              .arg(dialog->y())
+                              .arg(dialog->width())
+                              .arg(dialog->height())
+                              .arg(windowArea.x())
+                              .arg(windowArea.y())
+                              .arg(windowArea.width())
+                              .arg(windowArea.height());
+            faults << layoutFaults(dialog);
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }
 

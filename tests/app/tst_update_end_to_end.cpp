@@ -17,18 +17,28 @@
 #include <QPushButton>
 
 // The whole program against the in-process local backend: the backend's update control is switched
-// to a forced update while the sales page is open, and the forced-update page takes the window.
+// to a forced update or maintenance while the sales page is open, and the forced-update page takes the window.
 class TstUpdateEndToEnd : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void forcedUpdateWhileRunningTakesTheWindow_data();
     void forcedUpdateWhileRunningTakesTheWindow();
     void aboutCheckPutsTheForcedPageOverTheFrame();
 };
 
+void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow_data()
+{
+    QTest::addColumn<bool>("demoShop");
+    QTest::newRow("a forced update on this build's row") << false;
+    // What an operator runs on the demo shop's folder: the seeded row's id alone names this build.
+    QTest::newRow("maintenance on the demo shop's row by its id") << true;
+}
+
 void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
 {
+    QFETCH(bool, demoShop);
     ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
@@ -39,7 +49,10 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     QJsonObject row = build;
     row.insert("must_update", false);
     row.insert("min_version_code", 0);
-    fx.server->insertRow("app_update_control", row);
+    if (demoShop)
+        fx.server->seedDemo();
+    else
+        fx.server->insertRow("app_update_control", row);
 
     installAppServices();
     AppContext context({ .client = client, .preferences = &prefs });
@@ -58,15 +71,20 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     };
     QTRY_VERIFY_WITH_TIMEOUT(liveUpdateJoined(), 15000);
 
-    fx.server->updateRows("app_update_control", build,
-                          { { "must_update", true },
-                            { "min_version_code", 99 },
-                            { "title", "Update Required" },
-                            { "message", "Version 99 is out." },
-                            { "update_url", "https://dl.example.com/Setup.exe" } });
+    if (demoShop) {
+        fx.server->upsertRow("app_update_control", { { "id", 1 }, { "maintenance_mode", true } });
+    } else {
+        fx.server->updateRows("app_update_control", build,
+                              { { "must_update", true },
+                                { "min_version_code", 99 },
+                                { "title", "Update Required" },
+                                { "message", "Version 99 is out." },
+                                { "update_url", "https://dl.example.com/Setup.exe" } });
+    }
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppForceUpdatePage*>(navigator->top()), 5000);
     auto* forced = qobject_cast<AppForceUpdatePage*>(navigator->top());
-    QCOMPARE(forced->findChild<QLabel*>("forceUpdateMessage")->text(), QString("Version 99 is out."));
+    if (!demoShop)
+        QCOMPARE(forced->findChild<QLabel*>("forceUpdateMessage")->text(), QString("Version 99 is out."));
     QCOMPARE(navigator->depth(), 1);
 
     AppLiveUpdateGuard::timing() = {};

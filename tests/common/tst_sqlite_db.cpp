@@ -64,6 +64,37 @@ private slots:
             QFAIL("no error");
         } catch (const SqliteError& e) {
             QVERIFY(e.message().contains("no such table"));
+            QVERIFY(!e.isStorageFault());
+        }
+    }
+
+    // A statement's own fault and a fault of the file are told apart, and the file is named.
+    void errorsTellTheFilesFaultFromTheStatements()
+    {
+        TestEnv env;
+        const QString path = env.path() + "/t.db";
+        {
+            SqliteDb db(path);
+            db.exec("CREATE TABLE t (v INTEGER UNIQUE)");
+            db.run("INSERT INTO t VALUES (1)");
+            try {
+                db.run("INSERT INTO t VALUES (1)");
+                QFAIL("no error");
+            } catch (const SqliteError& e) {
+                QVERIFY2(!e.isStorageFault() && !e.isDamage(), qPrintable(e.message()));
+            }
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(100, 'x')), 100); // the header: no database any more
+        file.close();
+        SqliteDb db(path);
+        try {
+            db.scalar("SELECT count(*) FROM t");
+            QFAIL("no error");
+        } catch (const SqliteError& e) {
+            QVERIFY2(e.isDamage() && e.isStorageFault(), qPrintable(e.message()));
+            QCOMPARE(QFileInfo(e.file()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
         }
     }
 };

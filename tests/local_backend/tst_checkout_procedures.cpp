@@ -29,8 +29,8 @@ private slots:
         QCOMPARE(first.value("woner_uid").toString(), m_shop.uid);
         QCOMPARE(first.value("ans").toString(), QString("Napa h1"));
         QCOMPARE(first.value("aqn").toDouble(), 2.0);
-        QCOMPARE(first.value("payable").toDouble(), 95.5);
-        QCOMPARE(first.value("due").toDouble(), 15.5);
+        QCOMPARE(first.value("payable").toDouble(), 18.0);
+        QCOMPARE(first.value("due").toDouble(), 5.0);
         QCOMPARE(first.value("snm").toString(), QString("admin"));
         QCOMPARE(counter("daily_other_record", "chart_counta", "2025-03-04").value("cnth").toDouble(), 1.0);
 
@@ -42,6 +42,103 @@ private slots:
         QVERIFY2(other.contains("already used"), qPrintable(other));
         QCOMPARE(m_backend->rows("sell_history").size(), 2);
         QCOMPARE(counter("total_other_record", "chart_counta", "total").value("cnth").toDouble(), 1.0);
+    }
+
+    // A memo as the counter builds it after selling its lines: each line worth its quantity at the item's price when
+    // it was sold, the discount spread over the lines by their value, the customer's due as the previous due.
+    void memoSavesTheFiguresItsLinesGive()
+    {
+        const QString seclo = itemIdStartingWith("seclo");
+        const QString maxpro = itemIdStartingWith("maxpro");
+        QCOMPARE(sell(seclo, 3, "sale:seclo"), QString());
+        QCOMPARE(sell(maxpro, 0.5, "sale:maxpro"), QString());
+        setCustomerDue("01744", 320.25);
+        // Seclo sells at 6 (bought at 5.1), Maxpro at 7 (5.95); a tab pasted into a name is a blank.
+        const QJsonArray lines { counterLine(seclo, "h1", "Seclo\t20 mg", 3, 6, 5.1, 21.5, 5),
+                                 counterLine(maxpro, "h2", "Maxpro", 0.5, 7, 5.95, 21.5, 5) };
+        const QJsonObject args { { "p_items", lines },
+                                 { "p_memo_id", "OWNER-00041" },
+                                 { "p_sub_total", "21.5" },
+                                 { "p_disc", "5.0" },
+                                 { "p_prev_due", "320.25" },
+                                 { "p_payable", "336.75" },
+                                 { "p_paid", "300.0" },
+                                 { "p_due", "36.75" },
+                                 { "p_mobile", "01744" },
+                                 { "p_name", "Rahim" },
+                                 { "p_date_time", "04-03-2025 10:15 AM" } };
+        QCOMPARE(call("save_sell_history_and_memo", args), QString());
+        const QJsonArray rows = m_backend->rows("sell_history", { { "memo_id", "OWNER-00041" } });
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).toObject().value("csp").toDouble(), 13.814); // 18 less 18 x 5 / 21.5
+        QCOMPARE(rows.at(1).toObject().value("csp").toDouble(), 2.686); // 3.5 less 3.5 x 5 / 21.5
+        QCOMPARE(rows.at(0).toObject().value("prev_due").toDouble(), 320.25);
+        QVERIFY(m_backend->rows("open_sale_qty", { { "item_id", seclo } }).isEmpty());
+    }
+
+    // The line is worth what its units sold for: a price changed after the sale does not change what the memo
+    // saves, and a value at a price the units were not sold at is refused, naming the figure.
+    void lineIsWorthWhatItsSaleTookAfterAPriceChange()
+    {
+        const QString seclo = itemIdStartingWith("seclo");
+        QCOMPARE(sell(seclo, 2, "sale:before"), QString());
+        QJsonObject row = m_backend->rows("all_client_data", { { "item_id", seclo } }).first().toObject();
+        QJsonObject data = row.value("data").toObject();
+        data.insert("dpr", 8);
+        data.insert("sfx", 6.5);
+        m_backend->updateRows("all_client_data", { { "item_id", seclo } }, { { "data", data } });
+        const auto memoAt = [&](double price, double buy) {
+            const double value = 2 * price;
+            return QJsonObject { { "p_items", QJsonArray { counterLine(seclo, "h1", "Seclo", 2, price, buy, 0, 0) } },
+                                 { "p_memo_id", "OWNER-00042" },
+                                 { "p_sub_total", value },
+                                 { "p_payable", value },
+                                 { "p_paid", value },
+                                 { "p_date_time", "04-03-2025 10:15 AM" } };
+        };
+        const QString atNewPrice = call("save_sell_history_and_memo", memoAt(8, 5.1));
+        QVERIFY2(atNewPrice.contains("bmp 16.000") && atNewPrice.contains("(6.000)"), qPrintable(atNewPrice));
+        const QString atNewBuyPrice = call("save_sell_history_and_memo", memoAt(6, 6.5));
+        QVERIFY2(atNewBuyPrice.contains("bby 13.000") && atNewBuyPrice.contains("(5.100)"), qPrintable(atNewBuyPrice));
+        QVERIFY(m_backend->rows("sell_history").isEmpty());
+        QCOMPARE(call("save_sell_history_and_memo", memoAt(6, 5.1)), QString());
+    }
+
+    // Another desk collected part of the due after the memo read it: the memo's previous due is no longer the
+    // customer's. Refused (409, the figure as it stands named) with nothing booked; the memo with the due as it
+    // stands saves.
+    void previousDueTheCustomerNoLongerOwesIsRefused()
+    {
+        const QString seclo = itemIdStartingWith("seclo");
+        QCOMPARE(sell(seclo, 1, "sale:one"), QString());
+        setCustomerDue("01755", 300);
+        QCOMPARE(call("customer_due_action",
+                      { { "p_mobile", "01755" },
+                        { "p_amount", 40 },
+                        { "p_action", "collect" },
+                        { "p_record_date", "2025-03-04" },
+                        { "p_perform_by", "desk2" },
+                        { "p_idempotency_key", "desk2:collect" } }),
+                 QString());
+        const auto memoOwing = [&](double previous) {
+            return QJsonObject { { "p_items", QJsonArray { counterLine(seclo, "h1", "Seclo", 1, 6, 5.1, 0, 0) } },
+                                 { "p_memo_id", "OWNER-00043" },
+                                 { "p_sub_total", 6 },
+                                 { "p_prev_due", previous },
+                                 { "p_payable", 6 + previous },
+                                 { "p_paid", 6 },
+                                 { "p_due", previous },
+                                 { "p_mobile", "01755" },
+                                 { "p_date_time", "04-03-2025 10:15 AM" },
+                                 { "p_idempotency_key", QString("memo:%1").arg(previous) } };
+        };
+        const QMap<QString, double> before = state();
+        const BackendError stale = failureOf(m_client->rpc("save_sell_history_and_memo", memoOwing(300)));
+        QCOMPARE(stale.httpStatus(), 409);
+        QCOMPARE(stale.code(), QString("PT409"));
+        QVERIFY2(stale.message().contains("owes now: 260.000"), qPrintable(stale.message()));
+        QCOMPARE(state(), before);
+        QCOMPARE(call("save_sell_history_and_memo", memoOwing(260)), QString());
     }
 
     void badAmountTextIsRefusedBeforeAnyRowIsWritten()
@@ -68,14 +165,14 @@ private slots:
                                                { "name", "Seclo" },
                                                { "qty", 1 },
                                                { "bby", 5 },
-                                               { "bmp", 7 },
-                                               { "csp", 7 },
+                                               { "bmp", 10 },
+                                               { "csp", 9 },
                                                { "sell_date", "2025-03-04" },
                                                { "company_name", "" },
-                                               { "tp", 7 },
+                                               { "tp", 10 },
                                                { "sfx", 5 } } };
         const QJsonObject args {
-            { "p_items", items }, { "p_byp", 13 }, { "p_mrp", "17" }, { "p_csp", 16 }, { "p_today", "2025-03-04" }
+            { "p_items", items }, { "p_byp", 13 }, { "p_mrp", "20" }, { "p_csp", 18 }, { "p_today", "2025-03-04" }
         };
         QCOMPARE(saveMemoOf("ADMIN-00101", items), QString());
         QCOMPARE(saveMemoOf("ADMIN-00102", items), QString());
@@ -90,15 +187,15 @@ private slots:
         QCOMPARE(month.first().toObject().value("csp").toDouble(), 18.0);
         const QJsonArray all = m_backend->rows("lfst_item_sell", { { "item_id", "seclo20" } });
         QCOMPARE(all.size(), 1);
-        QCOMPARE(all.first().toObject().value("bmp").toDouble(), 14.0);
+        QCOMPARE(all.first().toObject().value("bmp").toDouble(), 20.0);
         for (const char* table : { "daily_other_record", "month_other_record", "year_other_record" }) {
             const QString period = QString(table).startsWith("daily") ? "2025-03-04"
                 : QString(table).startsWith("month")                  ? "2025-03"
                                                                       : "2025";
             const QJsonObject c = counter(table, "charta", period);
             QCOMPARE(c.value("cnta").toDouble(), 26.0);
-            QCOMPARE(c.value("cntb").toDouble(), 34.0);
-            QCOMPARE(c.value("cntc").toDouble(), 32.0);
+            QCOMPARE(c.value("cntb").toDouble(), 40.0);
+            QCOMPARE(c.value("cntc").toDouble(), 36.0);
         }
         QCOMPARE(counter("total_other_record", "sell_items", "total").value("cnta").toDouble(), 6.0);
     }
@@ -215,7 +312,8 @@ private slots:
         QTest::addColumn<QString>("procedure");
         QTest::addColumn<QJsonObject>("args");
         const QJsonArray items = itemTotalLines();
-        QTest::newRow("sale history") << "save_sell_history_and_memo" << memoArgs("ADMIN-00009", { "h1", "h2" });
+        // The customer owes 12 by then (see below).
+        QTest::newRow("sale history") << "save_sell_history_and_memo" << memoArgs("ADMIN-00009", { "h1", "h2" }, 12);
         QTest::newRow("payment booking") << "increment_client_payment_method"
                                          << QJsonObject { { "p_method_key", "cash" },
                                                           { "p_amount", 80.5 },
@@ -240,7 +338,7 @@ private slots:
         memoSold("K-00002", "01811", 0, 40.5);
         memoSold("K-00003", "01711", 12, 30);
         QCOMPARE(call("save_customer_due_record", dueArgs("01711", 0, 12)), QString());
-        const QJsonObject earlier = memoArgs("ADMIN-00001", { "h0" });
+        const QJsonObject earlier = memoArgs("ADMIN-00001", { "h0" }, 12);
         recordSales(*m_backend, m_shop.uid, earlier.value("p_items").toArray());
         QCOMPARE(call("save_sell_history_and_memo", earlier), QString());
         // What the sales took for the step's memo, and a saved memo whose lines the totals may count.
@@ -335,13 +433,7 @@ private slots:
     void dueRecordAddsItsChangeToTheDueAsItStands()
     {
         const QString mobile = "01766";
-        for (const char* kind : { "person", "record" })
-            m_backend->insertRow("customer_due",
-                                 { { "uid", m_shop.uid },
-                                   { "customer", kind },
-                                   { "mobile", mobile },
-                                   { "name", "Rahim" },
-                                   { "amount", 300 } });
+        setCustomerDue(mobile, 300);
         const QJsonObject collection { { "p_mobile", mobile },
                                        { "p_amount", 40 },
                                        { "p_action", "collect" },
@@ -516,6 +608,17 @@ private slots:
         late.insert("p_idempotency_key", "ADMIN-00009:lost");
         QCOMPARE(answer(procedure, late).value("status").toString(), QString("already_applied"));
         QCOMPARE(books(), before);
+        // The step that arrived under the key has it now: another procedure, or other figures, are refused.
+        const QString other = procedure == "increment_client_payment_method" ? "customer_due_action"
+                                                                             : "increment_client_payment_method";
+        const QJsonObject otherArgs = other == "customer_due_action"
+            ? QJsonObject { { "p_mobile", "01799" }, { "p_amount", 5 }, { "p_action", "collect" } }
+            : QJsonObject { { "p_method_key", "cash" }, { "p_amount", 50 } };
+        QCOMPARE(failureOf(m_client->rpc(other, with(otherArgs, "p_idempotency_key", "ADMIN-00009:lost"))).httpStatus(),
+                 409);
+        QCOMPARE(failureOf(m_client->rpc(procedure, with(late, "p_memo_note", "other"))).httpStatus(), 409);
+        QCOMPARE(answer(procedure, late).value("status").toString(), QString("already_applied"));
+        QCOMPARE(books(), before);
         QCOMPARE(answer("revert_checkout_step", revert).value("status").toString(), QString("already_reverted"));
         // Keys belong to their account: nobody else's key is found, and an anonymous caller has none.
         QVERIFY(!call("revert_checkout_step", {}).isEmpty());
@@ -551,6 +654,52 @@ private slots:
     }
 
 private:
+    QString sell(const QString& itemId, double qty, const QString& key)
+    {
+        return call("process_sell_transaction",
+                    { { "p_item_id", itemId }, { "p_name", itemId }, { "p_qty", qty }, { "p_idempotency_key", key } });
+    }
+
+    QString itemIdStartingWith(const QString& prefix)
+    {
+        for (const auto& r : m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid } }))
+            if (r.toObject().value("item_id").toString().startsWith(prefix))
+                return r.toObject().value("item_id").toString();
+        return {};
+    }
+
+    void setCustomerDue(const QString& mobile, double due)
+    {
+        for (const char* kind : { "person", "record" })
+            m_backend->insertRow("customer_due",
+                                 { { "uid", m_shop.uid },
+                                   { "customer", kind },
+                                   { "mobile", mobile },
+                                   { "name", "Rahim" },
+                                   { "amount", due } });
+    }
+
+    /// A memo line as the counter sends it: `qty` units at `price` (bought at `buy`), charged its value less its
+    /// share of the memo's `discount` over `subTotal`, each figure rounded to three decimals.
+    static QJsonObject counterLine(const QString& itemId, const QString& historyId, const QString& name, double qty,
+                                   double price, double buy, double subTotal, double discount)
+    {
+        const auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
+        const double value = round3(qty * price);
+        const double share = subTotal > 0 && discount > 0 ? round3(value * (discount / subTotal)) : 0.0;
+        return { { "item_id", itemId },
+                 { "history_id", historyId },
+                 { "sell_date", "2025-03-04" },
+                 { "name", name },
+                 { "company", "Square" },
+                 { "date_time", "04-03-2025 10:15 AM" },
+                 { "qty", qty },
+                 { "bby", round3(qty * buy) },
+                 { "bmp", value },
+                 { "csp", round3(value - share) },
+                 { "snm", "owner" } };
+    }
+
     QJsonObject answer(const QString& name, const QJsonObject& args)
     {
         return QCoro::waitFor(m_client->rpc(name, args)).toObject();
@@ -659,10 +808,12 @@ private:
                                { "sfx", 4 } } };
     }
 
-    /// Sells and saves a memo of the totals step's lines (their item, quantity and charged amount), paid in full.
+    /// Sells and saves a memo of the totals step's lines (their item, quantity, values and charged amount: their
+    /// value less an even share of the memo's discount), paid in full.
     QString saveMemoOf(const QString& memoId, const QJsonArray& totalLines, const QString& key = {})
     {
         QJsonArray lines;
+        double subTotal = 0;
         double total = 0;
         for (const QJsonValue& v : totalLines) {
             const QJsonObject l = v.toObject();
@@ -674,17 +825,25 @@ private:
                                        { "bby", l.value("bby") },
                                        { "bmp", l.value("bmp") },
                                        { "csp", l.value("csp") } });
+            subTotal += l.value("bmp").toDouble();
             total += l.value("csp").toDouble();
         }
         recordSales(*m_backend, m_shop.uid, lines);
-        QJsonObject args { { "p_items", lines },   { "p_memo_id", memoId }, { "p_sub_total", total },
-                           { "p_payable", total }, { "p_paid", total },     { "p_date_time", "04-03-2025 10:15 AM" } };
+        QJsonObject args { { "p_items", lines },
+                           { "p_memo_id", memoId },
+                           { "p_sub_total", subTotal },
+                           { "p_disc", subTotal - total },
+                           { "p_payable", total },
+                           { "p_paid", total },
+                           { "p_date_time", "04-03-2025 10:15 AM" } };
         if (!key.isEmpty())
             args.insert("p_idempotency_key", key);
         return call("save_sell_history_and_memo", args);
     }
 
-    static QJsonObject memoArgs(const QString& memoId, const QStringList& historyIds)
+    /// A memo of 2 units (worth 10) per history id, 1 off each line, sold to 01711 who owes `previousDue`, leaving
+    /// 5 due.
+    static QJsonObject memoArgs(const QString& memoId, const QStringList& historyIds, double previousDue = 0)
     {
         QJsonArray items;
         for (const QString& h : historyIds)
@@ -697,12 +856,22 @@ private:
                                        { "qty", 2 },
                                        { "bby", 8 },
                                        { "bmp", 10 },
-                                       { "csp", 9.5 },
+                                       { "csp", 9 },
                                        { "snm", "admin" } });
-        return { { "p_items", items },       { "p_memo_id", memoId }, { "p_adj_date", "" },
-                 { "p_sub_total", "100.0" }, { "p_disc", "10.0" },    { "p_prev_due", "5.5" },
-                 { "p_payable", "95.5" },    { "p_paid", "80.0" },    { "p_due", "15.5" },
-                 { "p_mobile", "01711" },    { "p_name", "Rahim" },   { "p_date_time", "04-03-2025 10:15 AM" } };
+        const double n = historyIds.size();
+        const auto amount = [](double v) { return QString::number(v, 'f', 1); };
+        return { { "p_items", items },
+                 { "p_memo_id", memoId },
+                 { "p_adj_date", "" },
+                 { "p_sub_total", amount(10 * n) },
+                 { "p_disc", amount(n) },
+                 { "p_prev_due", amount(previousDue) },
+                 { "p_payable", amount(9 * n + previousDue) },
+                 { "p_paid", amount(9 * n + previousDue - 5) },
+                 { "p_due", "5.0" },
+                 { "p_mobile", "01711" },
+                 { "p_name", "Rahim" },
+                 { "p_date_time", "04-03-2025 10:15 AM" } };
     }
 
     std::unique_ptr<ClientBackendFixture> m_fx;

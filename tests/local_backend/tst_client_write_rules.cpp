@@ -305,13 +305,29 @@ void TstClientWriteRules::keysWithoutFingerprintStayAnsweredAsDone()
                                           QJsonObject { { "p_idempotency_key", "LATE-1:payment:bank" } }, m_token);
     QCOMPARE(reverted.object().value("status").toString(), QString("nothing_to_revert"));
 
-    const QJsonObject before = books();
+    // The late copy makes the key its own (the ledger notes its procedure and values) and books nothing.
+    const auto moneyBooks = [this] {
+        QJsonObject all = books();
+        all.remove("applied_step_key");
+        return all;
+    };
+    const QJsonObject before = moneyBooks();
     for (const QByteArray key : { QByteArray("OLD-1:payment:bank"), QByteArray("LATE-1:payment:bank") }) {
         const HttpAnswer a = book(R"({"p_method_key":"bank","p_amount":75,"p_idempotency_key":")" + key + "\"}");
         QCOMPARE(a.status, 200);
         QCOMPARE(a.object().value("status").toString(), QString("already_applied"));
     }
-    QCOMPARE(books(), before);
+    QCOMPARE(moneyBooks(), before);
+    // Another amount, or another procedure, under the late step's key is another request: refused.
+    QCOMPARE(book(R"({"p_method_key":"bank","p_amount":7500,"p_idempotency_key":"LATE-1:payment:bank"})").status, 409);
+    const HttpAnswer collect = m_f->post("/rest/v1/rpc/customer_due_action",
+                                         QJsonObject { { "p_mobile", "017" },
+                                                       { "p_amount", 5 },
+                                                       { "p_action", "collect" },
+                                                       { "p_idempotency_key", "LATE-1:payment:bank" } },
+                                         m_token);
+    QCOMPARE(collect.status, 409);
+    QCOMPARE(moneyBooks(), before);
 }
 
 #include "test_main.h"

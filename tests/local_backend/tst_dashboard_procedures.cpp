@@ -152,10 +152,10 @@ private:
                                                { "bmp", 10 },
                                                { "csp", 9.5 },
                                                { "snm", "admin" } } };
-        return { { "p_items", items },     { "p_memo_id", memoId }, { "p_adj_date", "" },
-                 { "p_sub_total", "9.5" }, { "p_disc", "0" },       { "p_prev_due", "0" },
-                 { "p_payable", "9.5" },   { "p_paid", "9.5" },     { "p_due", "0" },
-                 { "p_mobile", "01711" },  { "p_name", "Rahim" },   { "p_date_time", "04-03-2025 10:15 AM" } };
+        return { { "p_items", items },      { "p_memo_id", memoId }, { "p_adj_date", "" },
+                 { "p_sub_total", "10.0" }, { "p_disc", "0.5" },     { "p_prev_due", "0" },
+                 { "p_payable", "9.5" },    { "p_paid", "9.5" },     { "p_due", "0" },
+                 { "p_mobile", "01711" },   { "p_name", "Rahim" },   { "p_date_time", "04-03-2025 10:15 AM" } };
     }
 
     std::unique_ptr<ClientBackendFixture> m_fx;

@@ -88,7 +88,8 @@ class TstHostileMoneyCalls : public QObject
                  { "p_record_date_time", "2026-12-13 / 10:15 AM" } };
     }
 
-    /// A memo as the counter sends it: sub total 100, discount 10, previous due 5.5, paid 80.
+    /// A memo as the counter sends it, of the 2 Napa the open sale took at 5 (bought at 4): sub total 10, discount
+    /// 1, the customer's previous due of 850, paid 800.
     static QJsonObject memo()
     {
         const QJsonArray lines { QJsonObject { { "item_id", "napa500" },
@@ -98,14 +99,25 @@ class TstHostileMoneyCalls : public QObject
                                                { "company", "Beximco" },
                                                { "date_time", "13-12-2026 10:15 AM" },
                                                { "qty", 2 },
-                                               { "bby", 80 },
-                                               { "bmp", 100 },
-                                               { "csp", 90 },
+                                               { "bby", 8 },
+                                               { "bmp", 10 },
+                                               { "csp", 9 },
                                                { "snm", "admin" } } };
-        return { { "p_items", lines },       { "p_memo_id", "ADMIN-00077" }, { "p_adj_date", "" },
-                 { "p_sub_total", "100.0" }, { "p_disc", "10.0" },           { "p_prev_due", "5.5" },
-                 { "p_payable", "95.5" },    { "p_paid", "80.0" },           { "p_due", "15.5" },
-                 { "p_mobile", kCustomer },  { "p_name", "Rahim" },          { "p_date_time", "13-12-2026 10:15 AM" } };
+        return { { "p_items", lines },     { "p_memo_id", "ADMIN-00077" },
+                 { "p_adj_date", "" },     { "p_sub_total", "10.0" },
+                 { "p_disc", "1.0" },      { "p_prev_due", "850.0" },
+                 { "p_payable", "859.0" }, { "p_paid", "800.0" },
+                 { "p_due", "59.0" },      { "p_mobile", kCustomer },
+                 { "p_name", "Rahim" },    { "p_date_time", "13-12-2026 10:15 AM" } };
+    }
+
+    /// `memo()` with its figures replaced.
+    static QJsonObject memoWith(const QJsonObject& figures)
+    {
+        QJsonObject args = memo();
+        for (auto it = figures.begin(); it != figures.end(); ++it)
+            args.insert(it.key(), it.value());
+        return args;
     }
 
     static QJsonObject itemTotals()
@@ -123,39 +135,59 @@ class TstHostileMoneyCalls : public QObject
         return { { "p_items", lines }, { "p_byp", 8 }, { "p_mrp", 10 }, { "p_csp", 9 }, { "p_today", "2026-12-13" } };
     }
 
-    /// The item totals of one line that sold for `charged`.
-    static QJsonObject bigSale(double charged)
+    /// Items near the price bound, and the value of the units of one that take a figure near the shop bound.
+    static constexpr const char* kCostly = "costly1";
+    static constexpr const char* kCostlyToo = "costly2";
+    static constexpr double kCostlyPrice = 999999999;
+    static constexpr double kCostlyUnits = 600;
+    static double costlyValue() { return kCostlyUnits * kCostlyPrice; }
+
+    /// The item totals of a memo of 600 costly units, sold at their price.
+    static QJsonObject bigSale()
     {
-        QJsonObject totals = itemTotals();
-        QJsonObject line = totals.value("p_items").toArray().first().toObject();
-        // One unit, so no per-item figure multiplies the charged amount past the bound on the first call.
-        line.insert("qty", 1);
-        line.insert("bby", 4);
-        line.insert("csp", charged);
-        totals.insert("p_items", QJsonArray { line });
-        totals.insert("p_byp", 4);
-        totals.insert("p_csp", charged);
-        return totals;
+        const QJsonArray lines { QJsonObject { { "item_id", kCostly },
+                                               { "name", "Costly" },
+                                               { "qty", kCostlyUnits },
+                                               { "bby", kCostlyUnits },
+                                               { "bmp", costlyValue() },
+                                               { "csp", costlyValue() },
+                                               { "sell_date", "2026-12-13" },
+                                               { "company_name", "" },
+                                               { "tp", costlyValue() },
+                                               { "sfx", 1 } } };
+        return { { "p_items", lines },
+                 { "p_byp", kCostlyUnits },
+                 { "p_mrp", costlyValue() },
+                 { "p_csp", costlyValue() },
+                 { "p_today", "2026-12-13" } };
     }
 
-    /// Saves a memo of `lines` as the counter does after selling them: sold for `paid`, leaving `due` owed by the
-    /// customer.
-    void saveMemo(const QString& memoId, QJsonArray lines, double due, double paid)
+    /// Stocks 600 units of a costly item, sells them all and saves their memo as the counter does, to `mobile` (a
+    /// customer who owes nothing) for `paid`, the rest left due. The shop's stock never holds more than that, so
+    /// its value stays within the bound.
+    void saveCostlyMemo(const QString& memoId, const QString& mobile, double paid, const QString& item)
     {
-        for (int i = 0; i < lines.size(); ++i) {
-            QJsonObject line = lines.at(i).toObject();
-            line.insert("history_id", memoId + "-h" + QString::number(i));
-            lines[i] = line;
-        }
-        recordSales(*server, shop.uid, lines);
+        server->insertRow("all_client_data",
+                          { { "owner_uid", shop.uid },
+                            { "item_id", item },
+                            { "htl", kCostlyUnits },
+                            { "data", QJsonObject { { "ans", "Costly" }, { "dpr", kCostlyPrice }, { "sfx", 1 } } } });
+        awaitOk(client->rpc("process_sell_transaction",
+                            { { "p_item_id", item },
+                              { "p_name", "Costly" },
+                              { "p_qty", kCostlyUnits },
+                              { "p_idempotency_key", memoId + ":sale" } }));
+        const QJsonObject line { { "item_id", item },     { "history_id", memoId + "-h0" }, { "name", "Costly" },
+                                 { "qty", kCostlyUnits }, { "bby", kCostlyUnits },          { "bmp", costlyValue() },
+                                 { "csp", costlyValue() } };
         awaitOk(client->rpc("save_sell_history_and_memo",
-                            { { "p_items", lines },
+                            { { "p_items", QJsonArray { line } },
                               { "p_memo_id", memoId },
-                              { "p_mobile", kCustomer },
-                              { "p_sub_total", due + paid },
-                              { "p_payable", due + paid },
+                              { "p_mobile", mobile },
+                              { "p_sub_total", costlyValue() },
+                              { "p_payable", costlyValue() },
                               { "p_paid", paid },
-                              { "p_due", due } }));
+                              { "p_due", costlyValue() - paid } }));
     }
 
     static QJsonObject payRecord(const QJsonValue& salary, const QJsonValue& bonus, const QJsonValue& others)
@@ -175,21 +207,22 @@ class TstHostileMoneyCalls : public QObject
 
     static QString aceId() { return localbackend::DemoShopSeeder::itemId("Ace", "500 mg", "Tablet", "10x20", "pcs"); }
 
-    /// A purchase of 10 Ace from the demo's Square, as the purchase page sends it.
-    static QJsonObject purchase(const QJsonValue& due)
+    /// A purchase of Ace from the demo's Square as the purchase page sends it, nothing paid: the supplier is owed
+    /// what the lines are bought at (a return: owed that much less).
+    static QJsonObject purchase(double qty = 10, double buy = 0.95, bool isReturn = false)
     {
         const QJsonArray lines { QJsonObject {
-            { "item_id", aceId() }, { "dqty", 10 }, { "dmrp", 1.2 }, { "dbuy1", 0.95 } } };
+            { "item_id", aceId() }, { "dqty", isReturn ? -qty : qty }, { "dmrp", 1.2 }, { "dbuy1", buy } } };
         return { { "p_owner_uid", kShopUid },
                  { "p_comid", "squarepharmaceuticalsplc" },
                  { "p_company_name", "Square Pharmaceuticals PLC" },
                  { "p_items", lines },
-                 { "p_net_pay", 9.5 },
-                 { "p_paid_amount", 9.5 },
+                 { "p_net_pay", qty * buy },
+                 { "p_paid_amount", qty * buy },
                  { "p_paid_given", 0 },
-                 { "p_due", due },
+                 { "p_due", isReturn ? -qty * buy : qty * buy },
                  { "p_adjust", 0 },
-                 { "p_reason", "Purchase" },
+                 { "p_reason", isReturn ? "Purchase Return" : "Purchase" },
                  { "p_today", "2026-12-13" } };
     }
 
@@ -330,9 +363,16 @@ private slots:
         awaitOk(client->rpc("save_sell_history_and_memo",
                             { { "p_items", sold },
                               { "p_memo_id", "ADMIN-00070" },
-                              { "p_sub_total", 9 },
+                              { "p_sub_total", 10 },
+                              { "p_disc", 1 },
                               { "p_payable", 9 },
                               { "p_paid", 9 } }));
+        // The units of the memo below, taken by a sale at 5 (bought at 4) and not saved yet.
+        recordSales(*server, shop.uid, memo().value("p_items").toArray());
+        // A key taken back before its step arrived, then claimed by that step, a booking of 50 in cash.
+        awaitOk(client->rpc("revert_checkout_step", { { "p_idempotency_key", "hostile:marked" } }));
+        awaitOk(client->rpc("increment_client_payment_method",
+                            with(booking("cash", 50), "p_idempotency_key", "hostile:marked")));
     }
     void cleanup() { ClientBackendFixture::stopDemoShop(fx, server, client); }
 
@@ -404,7 +444,73 @@ private slots:
             << "save_sell_history_and_memo" << withLine(memo(), "qty", -2) << false;
         QTest::newRow("memo, line buy total letters")
             << "save_sell_history_and_memo" << withLine(memo(), "bby", letters) << false;
-        QTest::newRow("memo of lines no sale took") << "save_sell_history_and_memo" << memo() << false;
+        QTest::newRow("memo of lines no sale took")
+            << "save_sell_history_and_memo" << withLine(memo(), "item_id", "seclo20") << false;
+
+        // A memo whose figures do not follow from its lines and the customer's due.
+        const QString save = "save_sell_history_and_memo";
+        QTest::newRow("memo id in the return memo's form")
+            << save << with(memo(), "p_memo_id", "ADMIN-00077r") << false;
+        QTest::newRow("memo id in the return memo's form, upper case")
+            << save << with(memo(), "p_memo_id", " ADMIN-00077R ") << false;
+        QTest::newRow("memo line of quantity 0") << save << withLine(memo(), "qty", 0) << false;
+        QTest::newRow("memo line of a quantity that rounds to 0") << save << withLine(memo(), "qty", 0.0004) << false;
+        QTest::newRow("memo line charged 900,000,000,000 on a sub total of 10")
+            << save << withLine(memo(), "csp", 900000000000.0) << false;
+        QTest::newRow("memo line charged without its share of the discount")
+            << save << withLine(memo(), "csp", 10) << false;
+        QTest::newRow("memo sub total 5x10^11 for a line worth 10") << save
+                                                                    << memoWith({ { "p_sub_total", 500000000000.0 },
+                                                                                  { "p_payable", 500000000849.0 },
+                                                                                  { "p_paid", 0 },
+                                                                                  { "p_due", 500000000849.0 } })
+                                                                    << false;
+        QTest::newRow("memo line worth 10^11 for the 2 units a sale took at 5")
+            << save
+            << withLine(withLine(memoWith({ { "p_sub_total", 100000000000.0 },
+                                            { "p_disc", 0 },
+                                            { "p_payable", 100000000850.0 },
+                                            { "p_paid", 0 },
+                                            { "p_due", 100000000850.0 } }),
+                                 "bmp", 100000000000.0),
+                        "csp", 100000000000.0)
+            << false;
+        QTest::newRow("memo line bought for more than the sale's buy price")
+            << save << withLine(memo(), "bby", 8000) << false;
+        QTest::newRow("memo, negative discount")
+            << save << memoWith({ { "p_disc", -1000 }, { "p_payable", 1860 }, { "p_paid", 0 }, { "p_due", 1860 } })
+            << false;
+        QTest::newRow("memo, discount above the sub total wipes the previous due")
+            << save << memoWith({ { "p_disc", 860 }, { "p_payable", 0 }, { "p_paid", 0 }, { "p_due", 0 } }) << false;
+        QTest::newRow("memo, previous due the customer does not owe")
+            << save << memoWith({ { "p_prev_due", 0 }, { "p_payable", 9 }, { "p_paid", 9 }, { "p_due", 0 } }) << false;
+        QTest::newRow("memo, previous due without a mobile") << save << with(memo(), "p_mobile", "") << false;
+        QTest::newRow("memo of junk lines") << save << with(memo(), "p_items", QJsonArray { 1, 2 }) << false;
+        QTest::newRow("memo of a line that is not an object")
+            << save << with(memo(), "p_items", QJsonArray { "napa500" }) << false;
+        QTest::newRow("memo line without an item id") << save << withLine(memo(), "item_id", "") << false;
+
+        // Ids and names that hold control characters, or run past any name a shop has.
+        QTest::newRow("memo id with a NUL")
+            << save << with(memo(), "p_memo_id", QString("ADMIN-0007") + QChar(0)) << false;
+        QTest::newRow("memo id of 200,000 characters")
+            << save << with(memo(), "p_memo_id", QString(200000, QLatin1Char('A'))) << false;
+        QTest::newRow("memo, customer name with an escape")
+            << save << with(memo(), "p_name", QString("Rahim") + QChar(0x1b) + "[2J") << false;
+        QTest::newRow("memo line name with a right-to-left override")
+            << save << withLine(memo(), "name", QString("Napa") + QChar(0x202E) + "exe.gpj") << false;
+        QTest::newRow("due action, mobile with a line break")
+            << "customer_due_action" << with(dueAction(10), "p_mobile", QString(kCustomer) + "\n") << false;
+        QTest::newRow("pay record, employee name with a right-to-left isolate")
+            << "update_employee_with_history"
+            << with(payRecord(100, 0, 0), "p_emp_name", QString("Test") + QChar(0x2067) + "Person") << false;
+
+        // A key a revert marked, claimed by the booking that arrived under it, answers no other step.
+        QTest::newRow("marked key sent to another procedure")
+            << "customer_due_action" << with(dueAction(10), "p_idempotency_key", "hostile:marked") << false;
+        QTest::newRow("marked key sent again with other figures")
+            << "increment_client_payment_method" << with(booking("cash", 5000), "p_idempotency_key", "hostile:marked")
+            << false;
 
         const QString totals = "apply_company_itemdaymonthlfst_amount_updates";
         QTest::newRow("totals, negative buy total") << totals << with(itemTotals(), "p_byp", -100) << false;
@@ -459,7 +565,7 @@ private slots:
         const QJsonObject before = books();
         const BackendError refused = failureOf(caller->rpc(procedure, args));
         QVERIFY2(!refused.message().isEmpty(), "the call was answered as done");
-        QVERIFY2(refused.httpStatus() == 400 || refused.httpStatus() == 404,
+        QVERIFY2(refused.httpStatus() == 400 || refused.httpStatus() == 404 || refused.httpStatus() == 409,
                  qPrintable(QString::number(refused.httpStatus()) + " " + refused.message()));
         QCOMPARE(books(), before);
     }
@@ -610,7 +716,7 @@ private slots:
             row("update_employee_with_history", with(payRecord(100, 0, 0), "p_today", d.iso));
             row("update_daily_cash_outin", with(cash(10), "p_date", d.iso));
             row("add_other_cost_record", with(cost(10), "p_date", d.iso));
-            row("apply_stock_action2", with(purchase(0), "p_today", d.iso));
+            row("apply_stock_action2", with(purchase(), "p_today", d.iso));
             row("apply_transfer_stock", with(transfer(), "p_today", d.iso));
         }
         QTest::newRow("cash out without its day")
@@ -665,12 +771,14 @@ private slots:
                             { { "p_items", lines },
                               { "p_memo_id", "ADMIN-00090" },
                               { "p_mobile", kCustomer },
-                              { "p_sub_total", 9 },
-                              { "p_payable", 9 },
-                              { "p_paid", 4 },
+                              { "p_sub_total", 10 },
+                              { "p_disc", 1 },
+                              { "p_prev_due", 850 },
+                              { "p_payable", 859 },
+                              { "p_paid", 854 },
                               { "p_due", 5 },
                               { "p_idempotency_key", "revert:memo" } }));
-        awaitOk(client->rpc("save_customer_due_record", with(dueRecord(0, 5), "p_idempotency_key", "revert:due")));
+        awaitOk(client->rpc("save_customer_due_record", with(dueRecord(850, 5), "p_idempotency_key", "revert:due")));
         const QJsonObject recorded = books();
         const BackendError refused
             = failureOf(client->rpc("revert_checkout_step", { { "p_idempotency_key", "revert:memo" } }));
@@ -692,33 +800,118 @@ private slots:
         QTest::addColumn<QJsonObject>("args");
         const double big = 600e9;
         QTest::newRow("customer due") << "customer_due_action" << dueAction(big, "due");
-        QTest::newRow("customer due through a due record") << "save_customer_due_record" << dueRecord(0, big);
+        QTest::newRow("customer dues through due records") << "save_customer_due_record" << dueRecord(0, costlyValue());
         QTest::newRow("a method's total") << "increment_client_payment_method" << booking("bank", big);
         QTest::newRow("cash out counters") << "update_daily_cash_outin" << cash(big);
         QTest::newRow("other cost counters") << "add_other_cost_record" << cost(big);
         QTest::newRow("employee's paid salary") << "update_employee_with_history" << payRecord(big, 0, 0);
-        QTest::newRow("sales counters") << "apply_company_itemdaymonthlfst_amount_updates" << bigSale(big);
-        QTest::newRow("supplier's due") << "apply_stock_action2" << purchase(big);
+        QTest::newRow("sales counters") << "apply_company_itemdaymonthlfst_amount_updates" << bigSale();
+        // Lines bought at 600 billion: the supplier's due, the purchase counters and the stock's value all pass.
+        QTest::newRow("supplier's due") << "apply_stock_action2" << purchase(1000, big / 1000);
     }
     void aResultPastTheBoundIsRefused()
     {
         QFETCH(QString, procedure);
         QFETCH(QJsonObject, args);
         args = forShop(args, shop.uid);
-        // Totals and due records count only what a saved memo sold or left owing: a memo backs each call.
-        const auto memoFor = [&](const QString& memoId) {
-            if (procedure == "apply_company_itemdaymonthlfst_amount_updates")
-                saveMemo(memoId, args.value("p_items").toArray(), 0, args.value("p_csp").toDouble());
-            else if (procedure == "save_customer_due_record")
-                saveMemo(memoId, itemTotals().value("p_items").toArray(), args.value("p_current_due").toDouble(), 0);
+        // Totals and due records count only what a saved memo sold or left owing: a memo of units a sale took at
+        // the item's price backs each call, each of an item of its own (what waits to be counted is kept per item).
+        // Each due record is a new customer's, whose due stays within the bound while the counters of dues sold on
+        // credit pass it.
+        const auto call = [&](const QString& memoId, const QString& mobile, const QString& key, const char* item) {
+            QJsonObject sent = with(args, "p_idempotency_key", key);
+            if (procedure == "apply_company_itemdaymonthlfst_amount_updates") {
+                saveCostlyMemo(memoId, QString(), costlyValue(), item);
+                sent = withLine(sent, "item_id", item);
+            } else if (procedure == "save_customer_due_record") {
+                saveCostlyMemo(memoId, mobile, 0, item);
+                sent.insert("p_mobile", mobile);
+            }
+            return sent;
         };
-        memoFor("ADMIN-00081");
-        awaitOk(client->rpc(procedure, with(args, "p_idempotency_key", "bound:first")));
-        memoFor("ADMIN-00082");
+        awaitOk(client->rpc(procedure, call("ADMIN-00081", "01900000001", "bound:first", kCostly)));
+        const QJsonObject second = call("ADMIN-00082", "01900000002", "bound:second", kCostlyToo);
         const QJsonObject before = books();
-        const BackendError refused = failureOf(client->rpc(procedure, with(args, "p_idempotency_key", "bound:second")));
+        const BackendError refused = failureOf(client->rpc(procedure, second));
         QCOMPARE(refused.httpStatus(), 400);
         QCOMPARE(refused.code(), QStringLiteral("22003"));
+        QCOMPARE(books(), before);
+    }
+
+    // Figures the server works out from the rows it holds, sent made up instead: a supplier's due from a purchase's
+    // lines, a transfer's value from the items' buy prices, an item's worth against the bound of the stock's value.
+    // Each is refused naming the figure, or books only what the rows give.
+    void figuresFromTheRowsNotTheCaller_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<QString>("refusedNaming"); // empty: taken, booking only what the rows give
+        // Square is owed 500; Ace is bought at 0.95 and the demo shop holds 600 of it.
+        QTest::newRow("return of 1 unit taking the supplier's due below 0")
+            << "apply_stock_action2" << with(purchase(1, 5, true), "p_due", -(500 + 1000000.0)) << "p_due";
+        QTest::newRow("the same return with an invoice total to match")
+            << "apply_stock_action2"
+            << with(with(purchase(1, 5, true), "p_due", -(500 + 1000000.0)), "p_paid_amount", 500 + 1000000.0)
+            << "p_paid_amount";
+        QTest::newRow("purchase of 1 unit at 5 owing 900 billion")
+            << "apply_stock_action2" << with(purchase(1, 5), "p_due", 900000000000.0) << "p_due";
+        QTest::newRow("the same purchase with an invoice total to match")
+            << "apply_stock_action2"
+            << with(with(purchase(1, 5), "p_due", 900000000000.0), "p_paid_amount", 900000000000.0) << "p_paid_amount";
+        QTest::newRow("purchase with a net pay not its lines'")
+            << "apply_stock_action2" << with(purchase(1, 5), "p_net_pay", 900000000000.0) << "p_net_pay";
+        QTest::newRow("purchase adjusted past its total")
+            << "apply_stock_action2" << with(purchase(1, 5), "p_adjust", 900000000000.0) << "p_adjust";
+        QTest::newRow("transfer of 2 units said to be worth 900 billion")
+            << "apply_transfer_stock" << withLine(transfer(), "tbuy", 900000000000.0) << "";
+        QTest::newRow("item worth 999,999,999 x 999,999,999") << "add_item_with_totals"
+                                                              << QJsonObject { { "p_item_id", "hugestock" },
+                                                                               { "p_dpr", 1 },
+                                                                               { "p_sfx", 999999999 },
+                                                                               { "p_htl", 999999999 } }
+                                                              << "cntb";
+        QTest::newRow("item repriced to be worth past the bound")
+            << "update_item_and_apply_pmrp"
+            << QJsonObject { { "p_old_item_id", aceId() },
+                             { "p_ans", "Ace" },
+                             { "p_bbg", "Square Pharmaceuticals PLC" },
+                             { "p_bfs", "Tablet" },
+                             { "p_bgn", "" },
+                             { "p_cdt", "" },
+                             { "p_dpr", 999999999 },
+                             { "p_hal", "" },
+                             { "p_sfx", 999999999 },
+                             { "p_unt", "pcs" },
+                             { "p_siz", "10x20" },
+                             { "p_str", "500 mg" },
+                             { "p_locat", "" } }
+            << "cnt";
+    }
+    void figuresFromTheRowsNotTheCaller()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, args);
+        QFETCH(QString, refusedNaming);
+        // 2,000 Ace in stock: repriced at 999,999,999 they are worth past 10^12.
+        server->updateRows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", aceId() } },
+                           { { "htl", 2000 } });
+        const auto transferred = [&] {
+            const QJsonArray rows
+                = server->rows("total_other_record",
+                               { { "owner_uid", shop.uid }, { "chart", "product" }, { "record_date", "total" } });
+            return rows.isEmpty() ? 0.0 : rows.first().toObject().value("cntb").toDouble();
+        };
+        const double transferredBefore = transferred();
+        const QJsonObject before = books();
+        const QJsonObject sent = forShop(args, shop.uid);
+        if (refusedNaming.isEmpty()) {
+            awaitOk(client->rpc(procedure, sent));
+            QCOMPARE(transferred() - transferredBefore, 1.9); // 2 units at Ace's own buy price
+            return;
+        }
+        const BackendError refused = failureOf(client->rpc(procedure, sent));
+        QVERIFY2(refused.httpStatus() == 400 && refused.message().contains(refusedNaming),
+                 qPrintable(QString::number(refused.httpStatus()) + " " + refused.message()));
         QCOMPARE(books(), before);
     }
 };

@@ -34,6 +34,10 @@ private:
     Server start(const QString& dataDir);
     QNetworkReply* send(const Server& server, const QByteArray& method, const QString& path, const QJsonValue& body,
                         const QString& token = {});
+    /// Every row of `table` the account holds, `select`ed and ordered by `order`, read a page at a time (the server
+    /// answers at most 1,000 rows a read); false when a read was not answered 200.
+    bool readAll(const Server& server, const QString& table, const QString& select, const QString& order,
+                 const QString& token, QJsonArray& rows);
     QNetworkAccessManager m_net;
 };
 
@@ -83,6 +87,31 @@ static QByteArray waitBody(QNetworkReply* reply, int* status = nullptr)
     const QByteArray body = reply->readAll();
     reply->deleteLater();
     return body;
+}
+
+bool TstLocalBackendKill::readAll(const Server& server, const QString& table, const QString& select,
+                                  const QString& order, const QString& token, QJsonArray& rows)
+{
+    constexpr int kPage = 500;
+    rows = QJsonArray();
+    for (;;) {
+        int status = 0;
+        const QJsonArray page
+            = QJsonDocument::fromJson(waitBody(send(server, "GET",
+                                                    QStringLiteral("/rest/v1/%1?select=%2&order=%3&limit=%4&offset=%5")
+                                                        .arg(table, select, order)
+                                                        .arg(kPage)
+                                                        .arg(rows.size()),
+                                                    QJsonValue(), token),
+                                               &status))
+                  .array();
+        if (status != 200)
+            return false;
+        for (const QJsonValue& row : page)
+            rows.append(row);
+        if (page.size() < kPage)
+            return true;
+    }
 }
 
 void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
@@ -188,28 +217,34 @@ void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
             SqliteDb db(QDir(dir.path()).filePath("backend.sqlite"));
             QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), QString("ok"));
         }
-        int status = 0;
-        const QJsonArray storedCosts
-            = QJsonDocument::fromJson(
-                  waitBody(send(server, "GET", "/rest/v1/cash_outin_history?select=hist_id", QJsonValue(), token),
-                           &status))
-                  .array();
-        QCOMPARE(status, 200);
+        // The stores outgrow one read after a few rounds: every row is read, a page at a time.
+        QJsonArray storedCosts;
+        QVERIFY2(readAll(server, "cash_outin_history", "hist_id", "hist_id", token, storedCosts),
+                 "the restarted server did not answer a read of the cash history");
         QSet<QString> haveCosts;
         for (const QJsonValue& v : storedCosts)
             haveCosts.insert(v.toObject().value("hist_id").toString());
-        QVERIFY2(haveCosts.contains(costs), "an answered insert was lost");
-        const QJsonArray lines
-            = QJsonDocument::fromJson(
-                  waitBody(send(server, "GET", "/rest/v1/sell_history?select=memo_id", QJsonValue(), token)))
-                  .array();
+        for (const QString& id : std::as_const(costs))
+            QVERIFY2(haveCosts.contains(id),
+                     qPrintable("the insert " + id + " was answered 201 before the kill but is not stored after it"));
+        QJsonArray lines;
+        QVERIFY2(readAll(server, "sell_history", "memo_id,history_id", "memo_id,history_id", token, lines),
+                 "the restarted server did not answer a read of the sales history");
         QHash<QString, int> linesPerMemo;
         for (const QJsonValue& v : lines)
             ++linesPerMemo[v.toObject().value("memo_id").toString()];
-        for (const QString& memo : memos)
-            QVERIFY2(linesPerMemo.value(memo) == 2, qPrintable("an answered sale was lost: " + memo));
+        for (const QString& memo : std::as_const(memos))
+            QVERIFY2(linesPerMemo.value(memo) == 2,
+                     qPrintable(QStringLiteral("the sale %1 was answered 200 before the kill, but the server holds %2 "
+                                               "of its 2 lines after it")
+                                    .arg(memo)
+                                    .arg(linesPerMemo.value(memo))));
         for (auto it = linesPerMemo.begin(); it != linesPerMemo.end(); ++it)
-            QVERIFY2(it.value() == 2, qPrintable("half a sale was stored: " + it.key()));
+            QVERIFY2(it.value() == 2,
+                     qPrintable(QStringLiteral("the server holds %1 of the 2 lines of the sale %2: a sale is kept "
+                                               "whole or not at all")
+                                    .arg(it.value())
+                                    .arg(it.key())));
         qInfo("round %d: %lld answered writes, all kept", round + 1, qint64(costs.size() + memos.size()));
     }
     server.process->terminate();

@@ -1,4 +1,5 @@
 #include "backend_fixture.h"
+#include "message_log_capture.h"
 #include "recorded_sales.h"
 #include "test_env.h"
 
@@ -6,6 +7,7 @@
 #include "local_backend/local_store.h"
 #include "local_backend/row_filter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,7 +15,7 @@
 using namespace localbackend;
 
 // The store under callers that try to break it: ids, huge numbers, shared tables, deep filters,
-// oversized writes, failing procedures, and a data folder of the earlier layout.
+// oversized writes, failing procedures, a data folder of the earlier layout, and a damaged data file.
 class TstLocalStore : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,9 @@ private slots:
     void eventsWaitForCommit();
     void earlierLayoutIsConverted();
     void unconvertibleFolderIsRefusedByName();
+    void damagedFileIsRefusedAtStartAndLeftAsItWas_data();
+    void damagedFileIsRefusedAtStartAndLeftAsItWas();
+    void damageMetWhileServingIsTheServersFault();
     void callLogKeepsOnlyTheLatestCalls();
 
 private:
@@ -64,6 +69,7 @@ void TstLocalStore::cleanup()
 QJsonObject TstLocalStore::memoArgs(const QString& memoId, const QStringList& historyIds) const
 {
     QJsonArray items;
+    const QString total = QString::number(10 * historyIds.size());
     for (const QString& h : historyIds)
         items.append(QJsonObject { { "item_id", "napa" },
                                    { "history_id", h },
@@ -76,10 +82,10 @@ QJsonObject TstLocalStore::memoArgs(const QString& memoId, const QStringList& hi
                                    { "bmp", 10 },
                                    { "csp", 10 },
                                    { "snm", "admin" } });
-    return { { "p_items", items },    { "p_memo_id", memoId }, { "p_adj_date", "" },
-             { "p_sub_total", "10" }, { "p_disc", "0" },       { "p_prev_due", "0" },
-             { "p_payable", "10" },   { "p_paid", "10" },      { "p_due", "0" },
-             { "p_mobile", "" },      { "p_name", "" },        { "p_date_time", "04-03-2025 10:15 AM" } };
+    return { { "p_items", items },     { "p_memo_id", memoId }, { "p_adj_date", "" },
+             { "p_sub_total", total }, { "p_disc", "0" },       { "p_prev_due", "0" },
+             { "p_payable", total },   { "p_paid", total },     { "p_due", "0" },
+             { "p_mobile", "" },       { "p_name", "" },        { "p_date_time", "04-03-2025 10:15 AM" } };
 }
 
 void TstLocalStore::generatedIdsAndHugeNumbersAreRefused_data()
@@ -469,6 +475,126 @@ void TstLocalStore::unconvertibleFolderIsRefusedByName()
     QVERIFY2(error.contains(dir.path()) && error.contains("duplicate key"), qPrintable(error));
     SqliteDb db(QDir(dir.path()).filePath("backend.sqlite"));
     QCOMPARE(db.scalar("SELECT count(*) FROM table_rows").toInt(), 2);
+}
+
+namespace {
+
+// The b-tree pages of a table (its rows, not its indexes) in a closed data file, 1-based.
+QList<int> pagesOf(const QString& file, const QString& table)
+{
+    SqliteDb db(file);
+    QList<int> pages;
+    for (const QVariantMap& row : db.query("SELECT pageno FROM dbstat WHERE name = ? ORDER BY pageno", { table }))
+        pages.append(row.value("pageno").toInt());
+    return pages;
+}
+
+// Writes bytes no page starts with over whole pages, as a failing disk or a stray write would.
+void damagePages(const QString& file, const QList<int>& pages)
+{
+    constexpr int kPageSize = 4096;
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    for (int page : pages) {
+        QVERIFY(f.seek(qint64(page - 1) * kPageSize));
+        QCOMPARE(f.write(QByteArray(kPageSize, char(0xA5))), kPageSize);
+    }
+}
+
+QByteArray folderDigest(const QString& dir)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& name : { "backend.sqlite", "backend.sqlite-wal" }) {
+        QFile f(QDir(dir).filePath(name));
+        hash.addData(name.toUtf8());
+        if (f.open(QIODevice::ReadOnly))
+            hash.addData(f.readAll());
+    }
+    return hash.result();
+}
+
+} // namespace
+
+void TstLocalStore::damagedFileIsRefusedAtStartAndLeftAsItWas_data()
+{
+    QTest::addColumn<QString>("damaged");
+    QTest::newRow("a page of the items") << "all_client_data";
+    QTest::newRow("the file's first page") << "";
+}
+
+void TstLocalStore::damagedFileIsRefusedAtStartAndLeftAsItWas()
+{
+    QFETCH(QString, damaged);
+    BackendFixture f;
+    f.backend->seedDemo();
+    f.backend.reset();
+    const QString file = QDir(f.dataDir()).filePath("backend.sqlite");
+    const QList<int> pages = damaged.isEmpty() ? QList<int> { 1 } : pagesOf(file, damaged).mid(1, 1);
+    QCOMPARE(pages.size(), 1);
+    damagePages(file, pages);
+    const QByteArray before = folderDigest(f.dataDir());
+
+    LocalBackend::Options options;
+    options.dataDir = f.dataDir();
+    LocalBackend backend(options);
+    QString error;
+    QVERIFY(!backend.start(&error));
+    // The message names the file and says what to do with it.
+    QVERIFY2(error.contains(file + " is damaged") && error.contains("put back a copy"), qPrintable(error));
+    QCOMPARE(folderDigest(f.dataDir()), before);
+}
+
+void TstLocalStore::damageMetWhileServingIsTheServersFault()
+{
+    // Rows of a table nothing reads at start, on pages of their own, damaged once the server has checked the file
+    // and runs: the readers meet the damage on their first read of them.
+    for (int i = 0; i < 400; ++i)
+        m_f->backend->insertRow("other_cost",
+                                { { "uid", m_uidA },
+                                  { "date", "2025-03-04" },
+                                  { "hist_id", "h" + QString::number(i) },
+                                  { "details", QString(60, QLatin1Char('x')) },
+                                  { "amount", 5 } });
+    m_f->backend.reset();
+    const QString file = QDir(m_f->dataDir()).filePath("backend.sqlite");
+    const QList<int> pages = pagesOf(file, "other_cost");
+    QVERIFY(pages.size() > 4);
+    m_f->restart();
+    damagePages(file, pages);
+
+    MessageLogCapture log({ "corvanta.localbackend" });
+    const HttpAnswer read = m_f->get("/rest/v1/other_cost?select=*", m_tokenA);
+    QCOMPARE(read.status, 500);
+    QCOMPARE(read.object().value("code").toString(), QString("XX001"));
+    QVERIFY2(read.object().value("message").toString().contains("data file is damaged"), read.body.constData());
+    QVERIFY2(log.mentions(file + " is damaged"), qPrintable(log.lines().join('\n')));
+
+    // From then on nothing more is written to it, not even a change that would land on pages still whole.
+    const HttpAnswer write = m_f->post("/rest/v1/customer_due",
+                                       QJsonObject { { "uid", m_uidA },
+                                                     { "customer", "01711000999" },
+                                                     { "mobile", "01711000999" },
+                                                     { "name", "Late" },
+                                                     { "amount", 0 } },
+                                       m_tokenA);
+    QCOMPARE(write.status, 500);
+    QCOMPARE(write.object().value("code").toString(), QString("XX001"));
+    const HttpAnswer signIn = m_f->post("/auth/v1/token?grant_type=password",
+                                        QJsonObject { { "email", "a@example.com" }, { "password", "secret-123" } });
+    QCOMPARE(signIn.status, 500);
+    QVERIFY2(signIn.body.contains("data file is damaged"), signIn.body.constData());
+    // What is whole is still read.
+    QCOMPARE(m_f->get("/rest/v1/control_logusers_duplicate?uid=eq.admin").status, 200);
+
+    m_f->backend.reset();
+    QCOMPARE(SqliteDb(file).scalar("SELECT count(*) FROM customer_due WHERE mobile = '01711000999'").toInt(), 0);
+    // And the next start refuses it.
+    LocalBackend::Options options;
+    options.dataDir = m_f->dataDir();
+    LocalBackend again(options);
+    QString error;
+    QVERIFY(!again.start(&error));
+    QVERIFY2(error.contains(file), qPrintable(error));
 }
 
 void TstLocalStore::callLogKeepsOnlyTheLatestCalls()

@@ -5,11 +5,15 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "purchases/purchase_lines.h"
+#include "purchases/purchase_money.h"
+#include "purchases/purchase_save.h"
+#include "shared/amounts.h"
 #include "task_error.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace localbackend;
@@ -28,7 +32,9 @@ private slots:
 
     void purchaseAppliesStockPricesSupplierAndCounters()
     {
-        QJsonObject args = purchase({ item("alpha", 10, 120, 90.001), item("beta", 2.5, 60, 40) });
+        // Lines worth 900.01 + 100; an invoice of 1,000 adjusted by 25 and paid 675 leaves 300 owed.
+        QJsonObject args
+            = money(purchase({ item("alpha", 10, 120, 90.001), item("beta", 2.5, 60, 40) }), 1000, 25, 675);
         args.insert("p_idempotency_key", "purchase:S1:stock");
         QHash<QString, double> before;
         for (const auto& [table, period] : periods()) {
@@ -49,12 +55,12 @@ private slots:
         const QJsonObject supplier = company("acmepharma");
         QCOMPARE(supplier.value("cname").toString(), QString("Acme Pharma"));
         QCOMPARE(supplier.value("due").toDouble(), 300.0);
-        QCOMPARE(supplier.value("bby").toDouble(), 1000.0);
+        QCOMPARE(supplier.value("bby").toDouble(), 1000.01);
         QCOMPARE(supplier.value("bmp").toDouble(), 1350.0); // 10 x 120 + 2.5 x 60
         QVERIFY(!supplier.value("updated_at").toString().isEmpty());
 
         // Product purchases, their count, the adjustment and its count, in every period.
-        const QList<double> grew { 1200, 1, 25, 1 };
+        const QList<double> grew { 1000, 1, 25, 1 };
         const auto columns = counterColumns();
         for (const auto& [table, period] : periods()) {
             for (int i = 0; i < columns.size(); ++i) {
@@ -84,8 +90,8 @@ private slots:
                                { "bmp", 20 } });
         QCOMPARE(call(purchase({ item("alpha", 1, 100, 80) })), QString());
         const QJsonObject supplier = company("acmepharma");
-        QCOMPARE(supplier.value("due").toDouble(), 350.0);
-        QCOMPARE(supplier.value("bby").toDouble(), 1010.0);
+        QCOMPARE(supplier.value("due").toDouble(), 130.0);
+        QCOMPARE(supplier.value("bby").toDouble(), 90.0);
         QCOMPARE(supplier.value("bmp").toDouble(), 120.0);
     }
 
@@ -98,13 +104,8 @@ private slots:
                                { "due", 100 },
                                { "bby", 500 },
                                { "bmp", 900 } });
-        QJsonObject args = purchase({ item("alpha", -2.5, 100, 80) });
-        args.insert("p_reason", "Purchase Return");
-        args.insert("p_net_pay", 200);
-        args.insert("p_paid_amount", 250);
-        args.insert("p_paid_given", 237.5);
-        args.insert("p_due", -12.5);
-        args.insert("p_adjust", 0);
+        // Goods worth 200 sent back; 187.5 received, the rest taken off what the shop owes.
+        QJsonObject args = money(purchaseReturn({ item("alpha", -2.5, 100, 80) }), 200, 0, 187.5);
         args.insert("p_idempotency_key", "purchase_return:R1:stock");
         const QJsonObject countsBefore = counter("total_other_record", "chart_countb", "total");
         const QJsonObject chartcBefore = counter("total_other_record", "chartc", "total");
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(supplier.value("bmp").toDouble(), 650.0); // 900 - 2.5 x 100
         QCOMPARE(counter("total_other_record", "chartc", "total").value("cnth").toDouble()
                      - chartcBefore.value("cnth").toDouble(),
-                 250.0);
+                 200.0);
         QCOMPARE(counter("total_other_record", "chart_countb", "total").value("cnte").toDouble()
                      - countsBefore.value("cnte").toDouble(),
                  1.0);
@@ -144,17 +145,11 @@ private slots:
         QTest::newRow("another owner") << wrongOwner << "not the signed-in account";
         QTest::newRow("unknown second item")
             << purchase({ item("alpha", 5, 100, 80), item("nosuchitem", 1, 10, 5) }) << "Item not found: nosuchitem";
-        QJsonObject below = purchase({ item("alpha", -11, 100, 80) });
-        below.insert("p_reason", "Purchase Return");
-        below.insert("p_due", -300);
-        QTest::newRow("stock below 0") << below << "below 0";
-        QJsonObject belowSecond = purchase({ item("alpha", -1, 100, 80), item("beta", -1, 50, 0) });
-        belowSecond.insert("p_reason", "Purchase Return");
-        belowSecond.insert("p_due", -300);
-        QTest::newRow("return: second line below 0") << belowSecond << "below 0";
-        QJsonObject positive = purchase({ item("alpha", 1, 100, 80) });
-        positive.insert("p_reason", "Purchase Return");
-        QTest::newRow("return: positive quantity") << positive << "must be below 0";
+        QTest::newRow("stock below 0") << purchaseReturn({ item("alpha", -11, 100, 80) }) << "below 0";
+        QTest::newRow("return: second line below 0")
+            << purchaseReturn({ item("alpha", -1, 100, 80), item("beta", -1, 50, 0) }) << "below 0";
+        QTest::newRow("return: positive quantity")
+            << purchaseReturn({ item("alpha", 1, 100, 80) }) << "must be below 0";
         QJsonObject unknownReason = purchase({ item("alpha", -1, 100, 80) });
         unknownReason.insert("p_reason", "Stock Take");
         QTest::newRow("unknown reason") << unknownReason << "p_reason must be";
@@ -187,19 +182,27 @@ private slots:
             huge.insert(money, 1e300);
             QTest::newRow(qPrintable(QStringLiteral("%1 of 1e300").arg(QLatin1String(money)))) << huge << "overflow";
         }
-        QJsonObject returnDue = purchase({ item("alpha", -1, 100, 80) });
-        returnDue.insert("p_reason", "Purchase Return");
-        returnDue.insert("p_due", 50);
-        QTest::newRow("return: due above 0") << returnDue << "p_due must not be above 0";
-        QJsonObject returnTiny = purchase({ item("alpha", -0.0004, 100, 80) });
-        returnTiny.insert("p_reason", "Purchase Return");
-        QTest::newRow("return: quantity that rounds to 0") << returnTiny << "must be below 0";
-        QJsonObject returnEmpty = purchase({});
-        returnEmpty.insert("p_reason", "Purchase Return");
-        QTest::newRow("return: empty list") << returnEmpty << "p_items is empty";
-        QJsonObject returnNegativeBuy = purchase({ item("alpha", -1, 100, -80) });
-        returnNegativeBuy.insert("p_reason", "Purchase Return");
-        QTest::newRow("return: negative buy price") << returnNegativeBuy << "dbuy1 must be a number not below 0";
+        QTest::newRow("return: due above 0")
+            << with(purchaseReturn({ item("alpha", -1, 100, 80) }), "p_due", 50) << "p_due must not be above 0";
+        QTest::newRow("return: quantity that rounds to 0")
+            << purchaseReturn({ item("alpha", -0.0004, 100, 80) }) << "must be below 0";
+        QTest::newRow("return: empty list") << purchaseReturn({}) << "p_items is empty";
+        QTest::newRow("return: negative buy price")
+            << purchaseReturn({ item("alpha", -1, 100, -80) }) << "dbuy1 must be a number not below 0";
+
+        // Money figures that do not follow from the lines (5 units at 80: bought at 400).
+        const QJsonObject five = purchase({ item("alpha", 5, 100, 80) });
+        const QJsonObject fiveBack = purchaseReturn({ item("alpha", -5, 100, 80) });
+        QTest::newRow("net pay not the lines'") << with(five, "p_net_pay", 400.01) << "p_net_pay 400.010";
+        QTest::newRow("invoice total above the lines'") << money(five, 400.01, 0, 0) << "p_paid_amount";
+        QTest::newRow("adjustment above the invoice total") << money(five, 300, 300.01, 0) << "p_adjust";
+        QTest::newRow("paid above what the adjustment leaves") << money(five, 300, 100, 200.01) << "p_paid_given";
+        QTest::newRow("due above the rest") << with(money(five, 300, 100, 150), "p_due", 50.01) << "p_due 50.010";
+        QTest::newRow("due below the rest") << with(money(five, 300, 100, 150), "p_due", 49.99) << "p_due 49.990";
+        QTest::newRow("return: invoice total above the lines'") << money(fiveBack, 400.01, 0, 0) << "p_paid_amount";
+        QTest::newRow("return: paid above the invoice total") << money(fiveBack, 300, 0, 300.01) << "p_paid_given";
+        QTest::newRow("return: due past the rest")
+            << with(money(fiveBack, 300, 0, 0), "p_due", -300.01) << "p_due 300.010";
     }
     void refusalsChangeNothing()
     {
@@ -245,15 +248,24 @@ private slots:
                  QString("already_applied"));
         QCOMPARE(itemRow("alpha").value("htl").toDouble(), 6.0);
         // The same key sent to another procedure is refused, not answered as done.
-        QJsonObject ret = purchase({ item("alpha", -1, 100, 80) });
-        ret.insert("p_owner_uid", m_shop.uid);
-        ret.insert("p_reason", "Purchase Return");
+        QJsonObject ret = purchaseReturn({ item("alpha", -1, 100, 80) });
         ret.insert("p_idempotency_key", "transfer:T1:stock");
         QVERIFY(call(ret).contains("belongs to apply_transfer_stock"));
         QCOMPARE(itemRow("alpha").value("htl").toDouble(), 6.0);
         QCOMPARE(counter("total_other_record", "product", "total").value("cntc").toDouble()
                      - before.value("total_other_record").value("cntc").toDouble(),
                  1.0);
+    }
+
+    void aTransferIsWorthTheItemsOwnBuyPrice()
+    {
+        // Whatever the lines say they are worth, the transfer counts quantity x the item's buy price (80).
+        QJsonObject args = transfer({ transferLine("alpha", 2.5, 900000000000.0, 900000000000.0) });
+        args.insert("p_today", "2019-03-04");
+        const double before = counter("total_other_record", "product", "total").value("cntb").toDouble();
+        QCOMPARE(transferCall(args), QString());
+        QCOMPARE(counter("total_other_record", "product", "total").value("cntb").toDouble() - before, 200.0);
+        QCOMPARE(itemRow("alpha").value("htl").toDouble(), 7.5);
     }
 
     void transferRefusalsChangeNothing_data()
@@ -386,7 +398,7 @@ private slots:
         // The demo's eight saved invoices went in as the purchase page saves them: the dashboards' purchase
         // counters hold their totals on their days, and the stock and supplier figures are what they brought.
         const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QCOMPARE(counter("total_other_record", "chartb", "total").value("cnth").toDouble(), 13285.0);
+        QCOMPARE(counter("total_other_record", "chartb", "total").value("cnth").toDouble(), 12755.0);
         QCOMPARE(counter("total_other_record", "chart_countb", "total").value("cntd").toDouble(), 8.0);
         // Two invoices of today: 2,550 + 330.
         QCOMPARE(counter("daily_other_record", "chartb", today).value("cnth").toDouble(), 2880.0);
@@ -406,10 +418,11 @@ private slots:
         QCOMPARE(ace.value("data").toObject().value("sfx").toDouble(), 0.95);
         QCOMPARE(ace.value("data").toObject().value("dpr").toDouble(), 1.2);
         QCOMPARE(stockOf("Deslor").value("htl").toDouble(), 75.0);
-        // Square: 3,060 + 2,040 + 1,700 + 2,550 bought, 540 + 550 still owed, MRP value of the lines bought.
+        // Square: lines bought at 3,050 + 1,520 + 1,700 + 2,730 (its last invoice came to 2,550 of them), 20 + 550
+        // still owed, MRP value of the lines bought.
         const QJsonObject square = company("squarepharmaceuticalsplc");
-        QCOMPARE(square.value("bby").toDouble(), 9350.0);
-        QCOMPARE(square.value("due").toDouble(), 1090.0);
+        QCOMPARE(square.value("bby").toDouble(), 9000.0);
+        QCOMPARE(square.value("due").toDouble(), 570.0);
         QCOMPARE(square.value("bmp").toDouble(),
                  300 * 6 + 1600 * 1.2 + 200 * 9 + 50 * 40 + 300 * 5 + 1000 * 1.5 + 75 * 4.0);
     }
@@ -444,7 +457,92 @@ private slots:
         args.insert("p_company_name", company);
         QCOMPARE(call(args), QString());
         QCOMPARE(m_backend->rows("cli_company", { { "won_uid", m_shop.uid } }).size(), 3);
-        QCOMPARE(this->company(comid).value("due").toDouble(), dueBefore + 300);
+        QCOMPARE(this->company(comid).value("due").toDouble(), dueBefore + 95);
+    }
+
+    void aReturnNeverTakesTheSuppliersDueBelowZero()
+    {
+        // The shop owes 100; goods worth 160 go back and nothing is received: it owes nothing, and no less.
+        m_backend->insertRow(
+            "cli_company",
+            { { "won_uid", m_shop.uid }, { "comid", "acmepharma" }, { "cname", "Acme Pharma" }, { "due", 100 } });
+        QCOMPARE(call(purchaseReturn({ item("alpha", -2, 100, 80) })), QString());
+        QCOMPARE(company("acmepharma").value("due").toDouble(), 0.0);
+        // A supplier the shop never bought from is owed nothing either.
+        QJsonObject other = purchaseReturn({ item("alpha", -1, 100, 80) });
+        other.insert("p_comid", "othersupplier");
+        QCOMPARE(call(other), QString());
+        QCOMPARE(company("othersupplier").value("due").toDouble(), 0.0);
+    }
+
+    // What the purchase and return pages send, worked out by their own line arithmetic and money block, is taken,
+    // and the supplier's due moves by the Due they showed.
+    void thePagesFiguresAreTaken_data()
+    {
+        QTest::addColumn<bool>("isReturn");
+        QTest::addColumn<QJsonArray>("lines"); // [qty, MRP, total buy] each, newest first
+        // Total Buy Price as typed (the lines give it in total-buy mode), Adjust Amount, Paid Amount.
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<bool>("refill"); // the last edit was of Total Buy Price or Adjust Amount
+        const auto line = [](double qty, double mrp, double totalBuy) { return QJsonArray { qty, mrp, totalBuy }; };
+        QTest::newRow("invoice spread over the lines as a discount")
+            << false << QJsonArray { line(3, 10, 0) } << QStringList { "27", "0", "" } << true;
+        QTest::newRow("adjusted and paid in part")
+            << false << QJsonArray { line(3, 10, 0), line(2, 20, 0) } << QStringList { "60", "5", "40" } << false;
+        QTest::newRow("exact line totals paid in part")
+            << false << QJsonArray { line(3, 12, 33.3333) } << QStringList { "", "0", "30" } << false;
+        QTest::newRow("a three-decimal total refilled to two")
+            << false << QJsonArray { line(4, 30, 100.004) } << QStringList { "", "0", "" } << true;
+        QTest::newRow("free goods at buy price 0")
+            << false << QJsonArray { line(5, 10, 0) } << QStringList { "0", "0", "0" } << false;
+        QTest::newRow("a quantity with decimals")
+            << false << QJsonArray { line(2.5555, 10, 0) } << QStringList { "20", "0", "" } << true;
+        QTest::newRow("adjustment held to the total")
+            << false << QJsonArray { line(3, 10, 0) } << QStringList { "27", "30", "" } << true;
+        QTest::newRow("return received in part")
+            << true << QJsonArray { line(3, 10, 0), line(2, 20, 0) } << QStringList { "60", "2", "20.5" } << false;
+        QTest::newRow("return set against the due")
+            << true << QJsonArray { line(2, 10, 19.5) } << QStringList { "", "0", "0" } << false;
+    }
+    void thePagesFiguresAreTaken()
+    {
+        QFETCH(bool, isReturn);
+        QFETCH(QJsonArray, lines);
+        QFETCH(QStringList, typed);
+        QFETCH(bool, refill);
+        QString total = typed.at(0);
+        const QString adjust = typed.at(1);
+        const QString paid = typed.at(2);
+        addItem("gamma", 100, 10, 8);
+        m_backend->insertRow(
+            "cli_company",
+            { { "won_uid", m_shop.uid }, { "comid", "acmepharma" }, { "cname", "Acme Pharma" }, { "due", 1000 } });
+        QList<StockListLine> list;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QJsonArray figures = lines.at(i).toArray();
+            StockListLine l;
+            l.itemId = i == 0 ? "gamma" : "alpha";
+            l.qty = figures.at(0).toDouble();
+            l.qtyText = QString::number(l.qty);
+            l.mrp = figures.at(1).toDouble();
+            l.totalBuy = figures.at(2).toDouble();
+            list << l;
+        }
+        // As the page: Total Buy Price from the lines in total-buy mode, else spread over them as a percent.
+        if (PurchaseLines::fixedHasTotalBuyMode(list).value_or(false)) {
+            total = Amounts::purchaseFigure(PurchaseLines::totalTbuy(list));
+        } else if (const auto percent = PurchaseLines::percentText(PurchaseLines::totalMrp(list), total)) {
+            for (StockListLine& l : list)
+                l.percent = percent->toDouble();
+        }
+        const PurchaseMoney::Balance b = PurchaseMoney::balance(total, adjust, paid, refill);
+        const PurchaseMoneyTexts texts { "Acme Pharma", total, b.paid.value_or(paid), b.due, b.adjust.value_or(adjust),
+                                         "INV-1" };
+        const QJsonObject args
+            = PurchaseSave::stockActionArgs(m_shop.uid, list, texts, PurchaseLines::netPay(list), QDate(2019, 3, 4),
+                                            isReturn ? PurchaseSave::Flow::Return : PurchaseSave::Flow::Purchase);
+        QCOMPARE(call(args), QString());
+        QCOMPARE(company("acmepharma").value("due").toDouble(), 1000 + (isReturn ? -1 : 1) * b.due.toDouble());
     }
 
 private:
@@ -462,22 +560,43 @@ private:
     {
         return { { "item_id", id }, { "dqty", qty }, { "dmrp", mrp }, { "dbuy1", buy } };
     }
+    static QJsonObject with(QJsonObject args, const QString& name, const QJsonValue& value)
+    {
+        args.insert(name, value);
+        return args;
+    }
+    /// A purchase of `items` as the page sends it, its invoice total what the lines are bought at, nothing paid.
     QJsonObject purchase(const QList<QJsonObject>& items) const
     {
         QJsonArray list;
-        for (const QJsonObject& i : items)
+        double netPay = 0;
+        for (const QJsonObject& i : items) {
             list.append(i);
-        return { { "p_owner_uid", m_shop.uid },
-                 { "p_comid", "acmepharma" },
-                 { "p_company_name", "Acme Pharma" },
-                 { "p_items", list },
-                 { "p_net_pay", 1000 },
-                 { "p_paid_amount", 1200 },
-                 { "p_paid_given", 875 },
-                 { "p_due", 300 },
-                 { "p_adjust", 25 },
-                 { "p_reason", "Purchase" },
-                 { "p_today", "2019-03-04" } };
+            netPay
+                += std::ceil(std::abs(i.value("dqty").toDouble() * i.value("dbuy1").toDouble()) * 1000 - 1e-7) / 1000;
+        }
+        const QJsonObject args {
+            { "p_owner_uid", m_shop.uid }, { "p_comid", "acmepharma" }, { "p_company_name", "Acme Pharma" },
+            { "p_items", list },           { "p_net_pay", netPay },     { "p_reason", "Purchase" },
+            { "p_today", "2019-03-04" }
+        };
+        return money(args, netPay, 0, 0);
+    }
+    QJsonObject purchaseReturn(const QList<QJsonObject>& items) const
+    {
+        return money(with(purchase(items), "p_reason", "Purchase Return"),
+                     purchase(items).value("p_paid_amount").toDouble(), 0, 0);
+    }
+    /// The money block of `args`: Total Buy Price `total`, Adjust Amount, Paid Amount `given`, and the Due they leave
+    /// (sent negated on a return).
+    static QJsonObject money(QJsonObject args, double total, double adjust, double given)
+    {
+        const double due = std::max(total - adjust - given, 0.0);
+        args.insert("p_paid_amount", total);
+        args.insert("p_adjust", adjust);
+        args.insert("p_paid_given", given);
+        args.insert("p_due", args.value("p_reason") == QLatin1String("Purchase Return") ? -due : due);
+        return args;
     }
     static QList<QPair<const char*, QString>> periods()
     {

@@ -121,7 +121,7 @@ private slots:
                                                { "sell_date", "2025-03-04" },
                                                { "name", "Seclo" },
                                                { "qty", "2" },
-                                               { "bby", 0 },
+                                               { "bby", 10.2 },
                                                { "bmp", 12 },
                                                { "csp", 12 } } };
         QCOMPARE(taskError(m_client->rpc("save_sell_history_and_memo",
@@ -166,9 +166,11 @@ private slots:
         // What that memo settled is gone: a second memo of the same units is refused.
         QVERIFY(save("ADMIN-00002", id, 2, "settled-twice").contains("Cannot save 2"));
         QCOMPARE(item(id).value("htl").toDouble(), start - 2);
-        // A line of no quantity takes nothing, and a line without an item was sold by no sale.
-        QCOMPARE(save("ADMIN-00003", id, 0, "nothing"), QString());
-        QVERIFY(save("ADMIN-00004", QString(), 1, "no-item").contains("Cannot save 1"));
+        // A line of no quantity sells nothing, and a line without an item is no memo line.
+        QVERIFY(save("ADMIN-00003", id, 0, "nothing").contains("qty must be above 0"));
+        QVERIFY(save("ADMIN-00003", id, 0.0004, "rounds-to-nothing").contains("qty must be above 0"));
+        QVERIFY(save("ADMIN-00004", QString(), 1, "no-item").contains("not a memo line"));
+        QCOMPARE(m_backend->rows("sell_history").size(), 1);
     }
 
     // A return has given the memo's stock back: taking back the memo's save, which would open its lines for a line
@@ -179,19 +181,20 @@ private slots:
         const double start = item(id).value("htl").toDouble();
         QCOMPARE(sell(id, 5, "sale-5"), QString());
         QCOMPARE(save("ADMIN-00011", id, 5, "memo-h"), QString());
+        // The 5 units sold for 30 (bought for 25.5) come back whole.
         const QJsonObject returned { { "final_item_id", id }, { "final_history_id", "h0" },
                                      { "name", "Seclo" },     { "item_date", "2025-03-04" },
-                                     { "nqty", 5 },           { "nbby", 0 },
-                                     { "nbmp", 12 },          { "fcsp", 12 },
+                                     { "nqty", 5 },           { "nbby", 25.5 },
+                                     { "nbmp", 30 },          { "fcsp", 30 },
                                      { "ndisc", 0 } };
         QCOMPARE(taskError(m_client->rpc("process_return_transaction_from_memo",
                                          { { "p_memo_id", "ADMIN-00011" },
                                            { "p_items", QJsonArray { returned } },
-                                           { "p_tnbby", 0 },
-                                           { "p_tnbmp", 12 },
-                                           { "p_rf", 12 },
-                                           { "p_rd", 12 },
-                                           { "p_final_return_price", 12 },
+                                           { "p_tnbby", 25.5 },
+                                           { "p_tnbmp", 30 },
+                                           { "p_rf", 30 },
+                                           { "p_rd", 30 },
+                                           { "p_final_return_price", 30 },
                                            { "p_due", 0 },
                                            { "p_due_collect", 0 },
                                            { "p_new_due", 0 },
@@ -262,17 +265,20 @@ private slots:
         options.dataDir = dir.path();
         options.passwordIterations = 1000;
         QString uid;
+        // Napa sells at 2 and was bought at 1.
         const auto memo = [](const QString& memoId, double qty) {
-            return QJsonObject {
-                { "p_items",
-                  QJsonArray {
-                      QJsonObject { { "item_id", "napa" }, { "history_id", memoId }, { "qty", qty }, { "csp", 1 } } } },
-                { "p_memo_id", memoId },
-                { "p_sub_total", 1 },
-                { "p_payable", 1 },
-                { "p_paid", 1 },
-                { "p_idempotency_key", memoId }
-            };
+            return QJsonObject { { "p_items",
+                                   QJsonArray { QJsonObject { { "item_id", "napa" },
+                                                              { "history_id", memoId },
+                                                              { "qty", qty },
+                                                              { "bby", qty },
+                                                              { "bmp", 2 * qty },
+                                                              { "csp", 2 * qty } } } },
+                                 { "p_memo_id", memoId },
+                                 { "p_sub_total", 2 * qty },
+                                 { "p_payable", 2 * qty },
+                                 { "p_paid", 2 * qty },
+                                 { "p_idempotency_key", memoId } };
         };
         {
             LocalBackend before(options);
@@ -359,23 +365,28 @@ private:
             { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", qty }, { "p_idempotency_key", key } }));
     }
 
-    /// Saves a memo of one line of the item (and a second one when `secondQty` is above 0), paid in full.
+    /// Saves a memo of one line of the item (and a second one when `secondQty` is above 0) at the item's prices,
+    /// paid in full.
     QString save(const QString& memoId, const QString& id, double qty, const QString& key, double secondQty = 0)
     {
+        const QJsonArray items = m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", id } });
+        const QJsonObject data = items.isEmpty() ? QJsonObject() : items.first().toObject().value("data").toObject();
         QJsonArray lines;
+        double total = 0;
         for (const double q : { qty, secondQty }) {
             if (q == 0 && !lines.isEmpty())
                 break;
+            const double value = q * data.value("dpr").toDouble();
             lines.append(QJsonObject { { "item_id", id },
                                        { "history_id", QString("h%1").arg(lines.size()) },
                                        { "sell_date", "2025-03-04" },
                                        { "name", "Seclo" },
                                        { "qty", q },
-                                       { "bby", 0 },
-                                       { "bmp", 12 },
-                                       { "csp", 12 } });
+                                       { "bby", q * data.value("sfx").toDouble() },
+                                       { "bmp", value },
+                                       { "csp", value } });
+            total += value;
         }
-        const double total = 12.0 * lines.size();
         return taskError(m_client->rpc("save_sell_history_and_memo",
                                        { { "p_items", lines },
                                          { "p_memo_id", memoId },

@@ -21,7 +21,15 @@ private slots:
     void headersListTheCallersMemosWithReturnMemosNewestFirst()
     {
         QCOMPARE(call(m_client, "save_sell_history_and_memo", memoArgs("OWNER-00001", { "h1", "h2" })), QString());
-        QCOMPARE(call(m_client, "save_sell_history_and_memo", memoArgs("OWNER-00001r", { "r1" }, "01811")), QString());
+        // A return memo, as the return procedure leaves one: the counter never saves a sale under such an id.
+        m_backend->insertRow("sell_history",
+                             { { "woner_uid", m_shop.uid },
+                               { "memo_id", "OWNER-00001r" },
+                               { "history_id", "r1" },
+                               { "item_id", "napar1" },
+                               { "aqn", 2 },
+                               { "mobile", "01811" },
+                               { "date_time", "04-03-2025 10:15 PM" } });
         SupabaseClient* other = m_fx->client("other");
         m_fx->signedIn(other, "other@example.com");
         QCOMPARE(call(other, "save_sell_history_and_memo", memoArgs("B-00001", { "b1" })), QString());
@@ -54,12 +62,12 @@ private slots:
         const QJsonObject memo
             = answer(m_client, "get_sell_history_memo_by_id", { { "p_memo_id", " OWNER-00002 " } }).toObject();
         QCOMPARE(memo.value("uid").toString(), m_shop.uid);
-        QCOMPARE(memo.value("sub_total").toDouble(), 100.0);
-        QCOMPARE(memo.value("disc").toDouble(), 10.0);
-        QCOMPARE(memo.value("prev_due").toDouble(), 5.5);
-        QCOMPARE(memo.value("payable").toDouble(), 95.5);
-        QCOMPARE(memo.value("paid").toDouble(), 80.0);
-        QCOMPARE(memo.value("due").toDouble(), 15.5);
+        QCOMPARE(memo.value("sub_total").toDouble(), 20.0);
+        QCOMPARE(memo.value("disc").toDouble(), 1.0);
+        QCOMPARE(memo.value("prev_due").toDouble(), 0.0);
+        QCOMPARE(memo.value("payable").toDouble(), 19.0);
+        QCOMPARE(memo.value("paid").toDouble(), 14.0);
+        QCOMPARE(memo.value("due").toDouble(), 5.0);
         QCOMPARE(memo.value("customer_name").toString(), QString("Rahim"));
         QCOMPARE(memo.value("customer_mobile").toString(), QString("01711"));
         QCOMPARE(memo.value("date_time").toString(), QString("2025-03-04T22:15:00"));
@@ -252,10 +260,10 @@ private slots:
         // goods, and the memo keeps owing its due, which its record may still put on the customer; its figures are
         // the server's, whatever the page sent.
         QCOMPARE(row.value("due").toDouble(), 15.5);
-        QCOMPARE(row.value("sub_total").toDouble(), 10.0); // 100 - 80 returned - 10 of line discount
-        QCOMPARE(row.value("disc").toDouble(), 0.0);
-        QCOMPARE(row.value("payable").toDouble(), 15.5);
-        QCOMPARE(row.value("paid").toDouble(), 0.0);
+        QCOMPARE(row.value("sub_total").toDouble(), 350.0); // 440 - 80 returned - 10 of line discount
+        QCOMPARE(row.value("disc").toDouble(), 30.0); // 40 less the returned line's 10
+        QCOMPARE(row.value("payable").toDouble(), 320.0);
+        QCOMPARE(row.value("paid").toDouble(), 304.5); // 384.5 less the refund of 80
         // The returned unit comes off the item's sales of the memo's day, month and year.
         const auto itemSales = [&](const char* table, const char* bucket, const QString& period) {
             return m_backend
@@ -362,7 +370,7 @@ private slots:
     {
         const QStringList items = demoItems(1);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RT-00006", items)), QString()); // due 15.5
-        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 5.5, 15.5)), QString());
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 0, 15.5)), QString());
         const double before = stock(items.at(0));
         const auto returnRows = [&] {
             return m_backend->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "RT-00006r" } });
@@ -650,7 +658,7 @@ private slots:
     {
         const QStringList items = demoItems(1);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RV-00001", items)), QString()); // due 15.5
-        QJsonObject record = customerDueArgs("01711", 5.5, 15.5);
+        QJsonObject record = customerDueArgs("01711", 0, 15.5);
         record.insert("p_idempotency_key", "rv:due");
         QCOMPARE(call(m_client, "save_customer_due_record", record), QString());
         QCOMPARE(call(m_client, "process_return_transaction_from_memo",
@@ -670,7 +678,7 @@ private slots:
     {
         const QStringList items = demoItems(1);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("OL-00001", items)), QString()); // due 15.5
-        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 5.5, 15.5)), QString());
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 0, 15.5)), QString());
         QJsonObject back = returnArgs("OL-00001", { returnLine(items.at(0), "l0", 1) }, 15.5);
         back.insert("p_idempotency_key", "old-return");
         QCOMPARE(call(m_client, "process_return_transaction_from_memo", back), QString());
@@ -788,7 +796,7 @@ private slots:
         QFETCH(QString, error);
         const QStringList items = demoItems(2);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("HX-00001", items)), QString()); // due 15.5
-        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 5.5, 15.5)), QString());
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 0, 15.5)), QString());
         QJsonObject returned = returnLine(items.at(0), "l0", 1);
         // The figures of the valid call; the line then carries the row's change alone.
         QJsonObject valid = returnArgs("HX-00001", { returned }, 15.5);
@@ -996,7 +1004,14 @@ private:
     /// A sale of qty 2 of each item, its lines' history ids "l0", "l1", ...
     static QJsonObject saleArgs(const QString& memoId, const QStringList& itemIds)
     {
+        // Each line worth 220, 20 off: the memo leaves 15.5 due.
         QJsonObject args = memoArgs(memoId, {});
+        const double n = itemIds.size();
+        args.insert("p_sub_total", 220 * n);
+        args.insert("p_disc", 20 * n);
+        args.insert("p_payable", 200 * n);
+        args.insert("p_paid", 200 * n - 15.5);
+        args.insert("p_due", 15.5);
         QJsonArray items;
         for (int i = 0; i < itemIds.size(); ++i)
             items.append(QJsonObject { { "item_id", itemIds.at(i) },
@@ -1054,9 +1069,12 @@ private:
                  { "p_date_time", "2025-03-05T10:30:00" } };
     }
 
+    /// A memo of 2 units worth 10 per history id, 0.5 off each, leaving 5 due.
     static QJsonObject memoArgs(const QString& memoId, const QStringList& historyIds, const QString& mobile = "01711")
     {
         QJsonArray items;
+        const double n = historyIds.size();
+        const auto amount = [](double v) { return QString::number(v, 'f', 1); };
         for (const QString& h : historyIds)
             items.append(QJsonObject { { "item_id", "napa" + h },
                                        { "history_id", h },
@@ -1069,10 +1087,18 @@ private:
                                        { "bmp", 10 },
                                        { "csp", 9.5 },
                                        { "snm", "owner" } });
-        return { { "p_items", items },       { "p_memo_id", memoId }, { "p_adj_date", "" },
-                 { "p_sub_total", "100.0" }, { "p_disc", "10.0" },    { "p_prev_due", "5.5" },
-                 { "p_payable", "95.5" },    { "p_paid", "80.0" },    { "p_due", "15.5" },
-                 { "p_mobile", mobile },     { "p_name", "Rahim" },   { "p_date_time", "04-03-2025 10:15 PM" } };
+        return { { "p_items", items },
+                 { "p_memo_id", memoId },
+                 { "p_adj_date", "" },
+                 { "p_sub_total", amount(10 * n) },
+                 { "p_disc", amount(0.5 * n) },
+                 { "p_prev_due", "0.0" },
+                 { "p_payable", amount(9.5 * n) },
+                 { "p_paid", amount(9.5 * n - 5) },
+                 { "p_due", "5.0" },
+                 { "p_mobile", mobile },
+                 { "p_name", "Rahim" },
+                 { "p_date_time", "04-03-2025 10:15 PM" } };
     }
 
     std::unique_ptr<ClientBackendFixture> m_fx;

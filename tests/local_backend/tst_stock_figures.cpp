@@ -158,6 +158,69 @@ private slots:
         QCOMPARE(keptFigures(m_a), qMakePair(12.5, 15.0));
     }
 
+    // An item worth 10^12 or more at its buy price or MRP would take the figure past the bound the figures keep:
+    // whichever procedure stocks or prices it so is refused, as one whose sum of items would pass it is, and the
+    // figures and the item stay as they were.
+    void anItemWorthTheBoundIsRefusedOnEveryPath_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<QString>("figure");
+        // "bulk" holds 999,999 units at buy price 1 and MRP 2.
+        const double price = 999999999;
+        QTest::newRow("a new item") << "add_item_with_totals"
+                                    << QJsonObject { { "p_item_id", "huge" },
+                                                     { "p_dpr", 1 },
+                                                     { "p_sfx", price },
+                                                     { "p_htl", price } }
+                                    << "cntb";
+        const auto edit = [](double mrp, double buy) {
+            return QJsonObject { { "p_old_item_id", "bulk" },
+                                 { "p_ans", "Bulk" },
+                                 { "p_bbg", "" },
+                                 { "p_bfs", "" },
+                                 { "p_bgn", "" },
+                                 { "p_cdt", "" },
+                                 { "p_dpr", mrp },
+                                 { "p_hal", "" },
+                                 { "p_sfx", buy },
+                                 { "p_unt", "" },
+                                 { "p_siz", "" },
+                                 { "p_str", "" },
+                                 { "p_locat", "" } };
+        };
+        QTest::newRow("an edited buy price") << "update_item_and_apply_pmrp" << edit(2, price) << "cntb";
+        QTest::newRow("an edited MRP") << "update_item_and_apply_pmrp" << edit(price, 1) << "cntc";
+        const QJsonObject line { { "item_id", "bulk" }, { "dqty", 1 }, { "dmrp", price }, { "dbuy1", 1 } };
+        QTest::newRow("a purchase's new MRP")
+            << "apply_stock_action2" << QJsonObject { { "p_comid", "acme" },     { "p_items", QJsonArray { line } },
+                                                      { "p_net_pay", 1 },        { "p_paid_amount", 1 },
+                                                      { "p_paid_given", 0 },     { "p_due", 1 },
+                                                      { "p_reason", "Purchase" } }
+            << "cntc";
+    }
+    void anItemWorthTheBoundIsRefusedOnEveryPath()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, args);
+        QFETCH(QString, figure);
+        LocalBackend& server = *m_fx->backend;
+        server.insertRow("all_client_data", item(m_a, "bulk", 999999, QJsonObject { { "sfx", 1 }, { "dpr", 2 } }));
+        const QPair<double, double> before = keptFigures(m_a);
+        const QJsonArray items = server.rows("all_client_data", { { "owner_uid", m_a } });
+        if (procedure == "apply_stock_action2")
+            args.insert("p_owner_uid", m_a);
+        try {
+            server.callProcedure(procedure, args, m_a);
+            QFAIL("the item was taken");
+        } catch (const Fault& f) {
+            QCOMPARE(f.code, QStringLiteral("22003"));
+            QVERIFY2(f.message.contains(figure), qPrintable(f.message));
+        }
+        QCOMPARE(keptFigures(m_a), before);
+        QCOMPARE(server.rows("all_client_data", { { "owner_uid", m_a } }), items);
+    }
+
 private:
     static QJsonObject item(const QString& owner, const QString& id, double stock, const QJsonValue& data)
     {

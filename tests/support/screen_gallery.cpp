@@ -4,20 +4,33 @@
 #include "backend/supabase_client.h"
 #include "layout/app_shell.h"
 #include "layout/home_screen.h"
+#include "local_backend/demo_shop_seeder.h"
 #include "screens/log_in_screen.h"
 #include "screens/no_internet_screen.h"
 #include "screens/ph_sign_screen.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/navigator.h"
 #include "utils/local_session.h"
+#include "views/counter/home_view.h"
+#include "views/items/write_off_view.h"
+#include "views/money/cash_out_view.h"
+#include "views/money/customers_due_view.h"
+#include "views/money/other_cost_view.h"
 #include "views/settings/settings_view.h"
+#include "views/staff/employees_view.h"
+#include "views/widgets/memo_blank_panel.h"
+#include "views/widgets/sale_dialog_panel.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -29,6 +42,38 @@ namespace {
 
 const QString kSettingsPrefix = QStringLiteral("settings-");
 const QString kPagePrefix = QStringLiteral("page-");
+const QString kDialogPrefix = QStringLiteral("dialog-");
+
+// Each dialog that takes money, with the page it opens over.
+struct DialogShot
+{
+    const char* name;
+    AppPage page;
+};
+constexpr DialogShot kDialogShots[] = {
+    { "sale", AppPage::home },
+    { "paymentSplit", AppPage::home },
+    { "collection", AppPage::customersDue },
+    { "payRecord", AppPage::employees },
+    { "cashOutIn", AppPage::cashOut },
+    { "addCost", AppPage::otherCost },
+    { "damageEntry", AppPage::damageEntry },
+};
+
+// The longest of the names, and of those the one with the fewest blanks: an unbroken 300-character name where
+// the shop has one, the hardest to lay out.
+template <typename T> qsizetype longestName(const QList<T>& rows, QString T::*name)
+{
+    qsizetype best = -1;
+    const auto weight = [&](qsizetype i) {
+        const QString& text = rows.at(i).*name;
+        return std::pair(text.size(), -text.count(QLatin1Char(' ')));
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (best < 0 || weight(i) > weight(best))
+            best = i;
+    return best;
+}
 
 QString chipShot(const QString& label)
 {
@@ -96,6 +141,7 @@ bool settle(QWidget* window, localbackend::LocalBackend& backend, int timeoutMs 
 
 ScreenGallery::ScreenGallery(const QString& folder, bool longNames)
 {
+    m_longNames = longNames;
     m_shop = std::make_unique<DemoShopSession>(folder, longNames);
     if (!m_shop->isReady()) {
         m_error = m_shop->error();
@@ -149,9 +195,54 @@ QStringList ScreenGallery::pageShotNames()
     return names;
 }
 
+QStringList ScreenGallery::dialogShotNames()
+{
+    QStringList names;
+    for (const DialogShot& shot : kDialogShots)
+        names << kDialogPrefix + QLatin1String(shot.name);
+    return names;
+}
+
 QWidget* ScreenGallery::window() const
 {
     return m_stack.get();
+}
+
+QDialog* ScreenGallery::dialog() const
+{
+    QDialog* top = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (d && d->isVisible() && d->parentWidget() && d->parentWidget()->window() == window()
+            && (!top || top->isAncestorOf(d)))
+            top = d;
+    }
+    return top;
+}
+
+QPixmap ScreenGallery::picture() const
+{
+    QWidget* shown = window();
+    if (!shown)
+        return {};
+    QList<QDialog*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w);
+            d && d->isVisible() && d->parentWidget() && d->parentWidget()->window() == shown)
+            open << d;
+    const QPoint origin = shown->mapToGlobal(QPoint(0, 0));
+    QRect area(QPoint(0, 0), shown->size());
+    for (QDialog* d : std::as_const(open))
+        area |= QRect(d->mapToGlobal(QPoint(0, 0)) - origin, d->size());
+    QPixmap out(area.size());
+    out.fill(Qt::black);
+    QPainter painter(&out);
+    painter.drawPixmap(-area.topLeft(), shown->grab());
+    // A dialog opened from another one stands over it.
+    std::sort(open.begin(), open.end(), [](QDialog* a, QDialog* b) { return a->isAncestorOf(b); });
+    for (QDialog* d : std::as_const(open))
+        painter.drawPixmap(d->mapToGlobal(QPoint(0, 0)) - origin - area.topLeft(), d->grab());
+    return out;
 }
 
 void ScreenGallery::reset(const QSize& size)
@@ -182,6 +273,10 @@ void ScreenGallery::reset(const QSize& size)
 
 QWidget* ScreenGallery::show(const QString& name, const QSize& size)
 {
+    if (dialogShotNames().contains(name)) {
+        reset(size);
+        return showDialog(name.mid(kDialogPrefix.size()));
+    }
     if (pageShotNames().contains(name)) {
         reset(size);
         return showPage(*appPageFromName(name.mid(kPagePrefix.size())));
@@ -245,5 +340,82 @@ QWidget* ScreenGallery::showPage(AppPage page)
     // A page is looked at once its first loads are done: nothing on it turns any more.
     if (!settle(window(), m_shop->backend()))
         qWarning("screen gallery: page %s still changes or shows a busy indicator", qPrintable(appPageName(page)));
+    return window();
+}
+
+QWidget* ScreenGallery::showDialog(const QString& name)
+{
+    const DialogShot* shot = std::find_if(std::begin(kDialogShots), std::end(kDialogShots),
+                                          [&](const DialogShot& s) { return name == QLatin1String(s.name); });
+    if (shot->page == AppPage::cashOut) {
+        // A person to book for; with long names one named so.
+        const QString uid = m_shop->shop().uid;
+        if (m_shop->backend().rows(QStringLiteral("cash_outin"), { { QStringLiteral("uid"), uid } }).isEmpty())
+            m_shop->backend().insertRow(QStringLiteral("cash_outin"),
+                                        { { QStringLiteral("uid"), uid },
+                                          { QStringLiteral("pid"), QStringLiteral("01711000301") },
+                                          { QStringLiteral("name"),
+                                            m_longNames ? localbackend::DemoShopSeeder::longNames(false).at(5)
+                                                        : QStringLiteral("Rahim Uddin") },
+                                          { QStringLiteral("amount"), 1500 } });
+    }
+    showPage(shot->page);
+    QWidget* page = AppShell::current() ? AppShell::current()->currentPageWidget() : nullptr;
+    const auto fail = [&](const char* why) {
+        qWarning("screen gallery: dialog %s: %s", qPrintable(name), why);
+        return window();
+    };
+    if (!page)
+        return fail("its page was not shown");
+    // Items of the search: with long names, the 300-character ones among them.
+    const QString search = m_longNames ? QStringLiteral("para") : QStringLiteral("nap");
+    if (name == QLatin1String("sale") || name == QLatin1String("paymentSplit")) {
+        auto* home = qobject_cast<HomeView*>(page);
+        if (!home)
+            return fail("no counter");
+        if (name == QLatin1String("paymentSplit")) {
+            home->memoPanel()->showPaymentMethodDialog();
+        } else {
+            // A search the counter does not pick from by itself; then the item with the longest name.
+            QTest::keyClicks(home->findChild<QLineEdit*>(QStringLiteral("searchBox")), search);
+            if (!QTest::qWaitFor([home] { return !home->results().isEmpty(); }, 5000))
+                return fail("the search found nothing");
+            const QList<StockItem> results = home->results();
+            if (!QCoro::waitFor(home->selectAt(int(longestName(results, &StockItem::name)), false)))
+                return fail("the item could not be selected");
+        }
+    } else if (auto* due = qobject_cast<CustomersDueView*>(page)) {
+        if (due->visibleCustomers().isEmpty())
+            return fail("no customer");
+        due->showCollectionDialog(due->visibleCustomers().first());
+    } else if (auto* staff = qobject_cast<EmployeesView*>(page)) {
+        const QList<Employee> rows = staff->employees();
+        if (rows.isEmpty())
+            return fail("no employee");
+        staff->openPayRecordDialog(rows.at(longestName(rows, &Employee::name)));
+    } else if (auto* cash = qobject_cast<CashOutView*>(page)) {
+        if (cash->persons().isEmpty())
+            return fail("no person");
+        cash->openCashDialog(cash->persons().first());
+    } else if (auto* cost = qobject_cast<OtherCostView*>(page)) {
+        cost->showAddDialog();
+    } else if (auto* writeOff = qobject_cast<WriteOffView*>(page)) {
+        writeOff->showEntryMode();
+        QTest::keyClicks(writeOff->findChild<QLineEdit*>(QStringLiteral("writeOffSearch")), search);
+        if (!QTest::qWaitFor([writeOff] { return !writeOff->isLoading() && !writeOff->items().isEmpty(); }, 5000))
+            return fail("the search found nothing");
+        const QList<StockItem> items = writeOff->items();
+        writeOff->showWriteOffDialog(items.at(longestName(items, &StockItem::name)));
+    }
+    const bool panel = name == QLatin1String("sale");
+    if (!QTest::qWaitFor(
+            [&] {
+                auto* home = qobject_cast<HomeView*>(page);
+                return panel ? home && home->saleDialog() && home->saleDialog()->isVisible() : dialog() != nullptr;
+            },
+            5000))
+        return fail("it did not open");
+    if (!settle(window(), m_shop->backend()))
+        qWarning("screen gallery: dialog %s still changes or shows a busy indicator", qPrintable(name));
     return window();
 }

@@ -10,4 +10,7 @@ public:
     /// Asks the C library, on a worker thread, to return its free pages to the system (glibc's malloc_trim); does
     /// nothing where the C library has no such call.
     static void handBack();
+    /// Sets how the C library keeps memory for the whole process, before any thread is started: few arenas, so that
+    /// what worker threads freed can be handed back; does nothing where the C library has no such setting.
+    static void keepFootprintSmall();
 };

@@ -4,6 +4,7 @@
 #include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "db/final_memo_db.h"
+#include "platform/freed_memory.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/return_figures.h"
 #include "sales_records/sales_records_backend.h"
@@ -40,19 +41,23 @@ template <typename T> struct OffThread
     QString error;
 };
 
+/// What a future hands over: shared, so that the future's own copy and the caller's are one (a shop's lists run to
+/// tens of megabytes, and the futures live as long as the load).
+template <typename T> using Handed = std::shared_ptr<OffThread<T>>;
+
 /// Runs `work` on the thread pool; its answer, or the text of what it threw, comes back through the future. The
 /// work touches no archive: the page may be gone when it ends.
-template <typename T, typename Work> QFuture<OffThread<T>> runOffThread(Work work)
+template <typename T, typename Work> QFuture<Handed<T>> runOffThread(Work work)
 {
-    auto promise = std::make_shared<QPromise<OffThread<T>>>();
-    QFuture<OffThread<T>> future = promise->future();
+    auto promise = std::make_shared<QPromise<Handed<T>>>();
+    QFuture<Handed<T>> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        OffThread<T> out;
+        auto out = std::make_shared<OffThread<T>>();
         try {
-            out.value = work();
+            out->value = work();
         } catch (...) {
-            out.error = FailureText::of(std::current_exception());
+            out->error = FailureText::of(std::current_exception());
         }
         promise->addResult(std::move(out));
         promise->finish();
@@ -83,6 +88,15 @@ MemoArchive::MemoArchive(SalesRecordsBackend& backend, QObject* parent)
                 + QStringLiteral(" | condition=") + conditionText();
         emit changed();
     });
+}
+
+MemoArchive::~MemoArchive()
+{
+    // A shop's list runs to tens of megabytes; the C library would keep them for this process's next allocations.
+    std::vector<Rules::MasterMemo>().swap(m_master);
+    m_loaded = {};
+    m_shown = {};
+    FreedMemory::handBack();
 }
 
 QList<SavedMemo> MemoArchive::masterList() const
@@ -132,6 +146,7 @@ QCoro::Task<> MemoArchive::loadMemos()
     QPointer<MemoArchive> self(this);
     // A newer load (refresh pressed again) supersedes one still reading.
     const quint64 serial = ++m_loadSerial;
+    m_loadFailure.clear();
     try {
         const QString uid = m_backend.ownerUid().trimmed();
         if (uid.isEmpty())
@@ -144,54 +159,61 @@ QCoro::Task<> MemoArchive::loadMemos()
         // for the server: they come into view as soon as they are read, and the server's join in when its list
         // arrives.
         const QString storePath = FinalMemoDB::database().path();
-        QFuture<OffThread<std::vector<FinalMemoDB::MemoDates>>> localRead
-            = runOffThread<std::vector<FinalMemoDB::MemoDates>>(
-                [storePath, uid] { return readLocalDates(storePath, uid); });
-        QCoro::Task<QJsonArray> serverList = loadSellHistoryMemos(uid);
-        OffThread<std::vector<FinalMemoDB::MemoDates>> local = co_await localRead;
+        using Dates = std::shared_ptr<const std::vector<FinalMemoDB::MemoDates>>;
+        QFuture<Handed<Dates>> localRead = runOffThread<Dates>([storePath, uid] {
+            return std::make_shared<const std::vector<FinalMemoDB::MemoDates>>(readLocalDates(storePath, uid));
+        });
+        // Held only until its answer is taken: a task keeps what it answered as long as it lives.
+        auto serverList = std::make_optional(loadSellHistoryMemos(uid));
+        const Handed<Dates> local = co_await localRead;
         if (!self || serial != m_loadSerial)
             co_return;
-        if (!local.error.isEmpty())
-            throw std::runtime_error(local.error.toStdString());
+        if (!local->error.isEmpty())
+            throw std::runtime_error(local->error.toStdString());
+        Dates dates = std::move(local->value);
         // Made outside the co_await: the compiler would destroy a capturing lambda there twice.
-        QFuture<OffThread<Rules::CompactMasterList>> ownJoin = runOffThread<Rules::CompactMasterList>(
-            [dates = local.value, uid] { return Rules::buildCompactMasterList(dates, QJsonArray(), uid); });
-        OffThread<Rules::CompactMasterList> own = co_await ownJoin;
+        QFuture<Handed<Rules::CompactMasterList>> ownJoin = runOffThread<Rules::CompactMasterList>(
+            [dates, uid] { return Rules::buildCompactMasterList(*dates, QJsonArray(), uid); });
+        const Handed<Rules::CompactMasterList> own = co_await ownJoin;
         if (!self || serial != m_loadSerial)
             co_return;
-        if (!own.error.isEmpty())
-            throw std::runtime_error(own.error.toStdString());
+        if (!own->error.isEmpty())
+            throw std::runtime_error(own->error.toStdString());
         bool ownShown = false;
-        if (!serverList.isReady() && !own.value.memos.empty()) {
-            m_master = std::move(own.value.memos);
+        if (!serverList->isReady() && !own->value.memos.empty()) {
+            m_master = std::move(own->value.memos);
             co_await loadNextMemoPage(uid);
             if (!self || serial != m_loadSerial)
                 co_return;
             ownShown = true;
         }
+        own->value = {};
 
-        const QJsonArray answer = co_await std::move(serverList);
+        QJsonArray answer = co_await std::move(*serverList);
+        serverList.reset();
         if (!self || serial != m_loadSerial)
             co_return;
-        QFuture<OffThread<Rules::CompactMasterList>> join
-            = runOffThread<Rules::CompactMasterList>([dates = std::move(local.value), answer, uid] {
-                  return Rules::buildCompactMasterList(dates, answer, uid);
-              });
-        OffThread<Rules::CompactMasterList> built = co_await join;
+        QFuture<Handed<Rules::CompactMasterList>> join = runOffThread<Rules::CompactMasterList>(
+            [dates, answer, uid] { return Rules::buildCompactMasterList(*dates, answer, uid); });
+        // The server's answer and the dates are the join's alone from here: each goes when it is done with them.
+        answer = QJsonArray();
+        dates.reset();
+        const Handed<Rules::CompactMasterList> joined = co_await join;
         if (!self || serial != m_loadSerial)
             co_return;
-        if (!built.error.isEmpty())
-            throw std::runtime_error(built.error.toStdString());
-        for (const QString& id : built.value.skippedLocalReturns)
+        if (!joined->error.isEmpty())
+            throw std::runtime_error(joined->error.toStdString());
+        Rules::CompactMasterList built = std::move(joined->value);
+        for (const QString& id : built.skippedLocalReturns)
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DEVICE: ") + id;
-        for (const QString& id : built.value.skippedServerReturns)
+        for (const QString& id : built.skippedServerReturns)
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DATABASE: ") + id;
         // The pages in view are brought in again over the whole list: the memos already in view stay (a memo is
         // listed once) and the server's newer ones join them in the memo order; an own memo that the server's
         // pushed past the last page goes back behind "Load More".
         // ("Load More" may have brought in more of the own memos meanwhile.)
         const int ownPages = ownShown ? m_nextIndex : 0;
-        m_master = std::move(built.value.memos);
+        m_master = std::move(built.memos);
         m_nextIndex = 0;
         do {
             co_await loadNextMemoPage(uid);
@@ -200,6 +222,9 @@ QCoro::Task<> MemoArchive::loadMemos()
         } while (m_nextIndex < ownPages && m_nextIndex < masterCount());
         if (ownPages > 0)
             keepLoadedPages(uid);
+        // Making the list passed through several times what it keeps (the server's answer, its decoding, the joins):
+        // given back to the system now rather than held while the page is open and after.
+        FreedMemory::handBack();
     } catch (...) {
         const QString error = FailureText::of(std::current_exception());
         qCDebug(lcSalesRecords).noquote() << QStringLiteral("FAILED TO LOAD MEMOS: ") + error;
@@ -207,8 +232,9 @@ QCoro::Task<> MemoArchive::loadMemos()
             co_return;
         m_loading = false;
         resetLists();
+        m_loadFailure = QStringLiteral("Failed to load saved memos: ") + error;
         emit changed();
-        emit notice(QStringLiteral("Failed to load saved memos: ") + error, true);
+        emit notice(m_loadFailure, true);
     }
 }
 

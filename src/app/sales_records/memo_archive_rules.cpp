@@ -222,7 +222,7 @@ QString localSortText(const std::optional<QString>& memoDate, const std::optiona
 SavedMemo MemoArchiveRules::MasterMemo::toMemo(const QString& accountId) const
 {
     if (!local)
-        return SavedMemo::fromHeader(header, accountId);
+        return SavedMemo::fromHeader(*header, accountId);
     SavedMemo m;
     m.uid = uid;
     m.memoId = memoId;
@@ -242,7 +242,6 @@ MemoArchiveRules::buildCompactMasterList(const std::vector<FinalMemoDB::MemoDate
     localKeys.reserve(qsizetype(local.size()));
     const QString memoIdKey = QStringLiteral("memo_id");
     const QString uidKey = QStringLiteral("uid");
-    const QString dateTimeKey = QStringLiteral("date_time");
     const QString memoDateKey = QStringLiteral("memo_date");
     const QString createdAtKey = QStringLiteral("created_at");
     for (const FinalMemoDB::MemoDates& record : local) {
@@ -255,7 +254,8 @@ MemoArchiveRules::buildCompactMasterList(const std::vector<FinalMemoDB::MemoDate
             continue;
         }
         m.local = true;
-        m.uid = record.uid;
+        // The same text as the account's id is kept once, not once a memo.
+        m.uid = record.uid == accountId ? accountId : record.uid;
         m.memoDate = record.memoDate;
         m.createdAt = record.createdAt;
         const QString uid = m.uid.trimmed();
@@ -275,16 +275,22 @@ MemoArchiveRules::buildCompactMasterList(const std::vector<FinalMemoDB::MemoDate
             continue;
         }
         const QJsonValue rawUid = h.value(uidKey);
-        const QString uid = rawUid.isUndefined() || rawUid.isNull() ? accountId : ValueText::of(rawUid);
+        QString uid = rawUid.isUndefined() || rawUid.isNull() ? accountId : ValueText::of(rawUid);
+        if (uid == accountId)
+            uid = accountId;
         if (localKeys.contains(memoKey(uid.trimmed().isEmpty() ? accountId : uid, id)))
             continue;
         MasterMemo m;
         m.memoId = id;
         m.uid = uid;
+        auto fields = std::make_shared<SavedMemo::HeaderFields>(SavedMemo::HeaderFields::of(h));
+        if (fields->uid && *fields->uid == accountId)
+            fields->uid = accountId;
         // A header sorts by its `date_time` unless the server sent the record's own date fields too.
-        m.order = h.contains(memoDateKey) || h.contains(createdAtKey) ? orderKey(SavedMemo::fromHeader(h, accountId))
-                                                                      : orderKeyOfText(jsonText(h, dateTimeKey));
-        m.header = h;
+        m.order = h.contains(memoDateKey) || h.contains(createdAtKey)
+            ? orderKey(SavedMemo::fromHeader(*fields, accountId))
+            : orderKeyOfText(fields->dateTime);
+        m.header = std::move(fields);
         memos.push_back(std::move(m));
     }
     // Local records first, then headers, as the list they came in: memos that sort equal keep that order.

@@ -15,6 +15,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,13 +33,15 @@ public:
     static QString memoKey(const QString& uid, const QString& memoId);
 
     /// One memo of the master list as the archive holds it until its page comes in: what identifies and orders
-    /// it and, for a server-only memo, the header it is downloaded by. A shop's archive holds tens of thousands;
-    /// each as a whole record would make the list far slower to build than the page it serves.
+    /// it and, for a server-only memo, what its header says (it is downloaded by it). A shop's archive holds tens of
+    /// thousands; each as a whole record would make the list far slower to build than the page it serves, and each
+    /// header kept as the decoded row would hold more than twice the texts the memo reads from it for as long as the
+    /// page is open.
     struct MasterMemo
     {
         /// Trimmed.
         QString memoId;
-        /// As the record or header holds it (a header naming none: the account).
+        /// As the record or header holds it (a header naming none: the account); the account's own id shared.
         QString uid;
         bool local = false;
         /// Its place in the memo order; nothing when its sort text does not parse.
@@ -46,8 +49,8 @@ public:
         /// A local record's dates as stored (nothing where the column is null).
         std::optional<QString> memoDate;
         std::optional<QString> createdAt;
-        /// A server memo's header as answered.
-        QJsonObject header;
+        /// A server memo's header as the memo reads it; shared by the copies a page load makes.
+        std::shared_ptr<const SavedMemo::HeaderFields> header;
 
         /// The memo as the master list holds it: a local one with its ids and dates, a server one as its header.
         SavedMemo toMemo(const QString& accountId) const;

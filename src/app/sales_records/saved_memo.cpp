@@ -455,26 +455,43 @@ SavedMemo SavedMemo::fromRecord(const QVariantMap& record)
     return m;
 }
 
-SavedMemo SavedMemo::fromHeader(const QJsonObject& header, const QString& accountId)
+SavedMemo::HeaderFields SavedMemo::HeaderFields::of(const QJsonObject& header)
 {
-    SavedMemo m;
-    m.source = Source::database;
-    m.memoId = headerText(header, QStringLiteral("memo_id"));
-    const QJsonValue uid = header.value(QStringLiteral("uid"));
-    m.uid = uid.isUndefined() || uid.isNull() ? accountId : ValueText::of(uid);
-    if (header.contains(QStringLiteral("display_memo_id")))
-        m.displayMemoId = headerText(header, QStringLiteral("display_memo_id"));
-    m.customerMobile = headerText(header, QStringLiteral("mobile")).trimmed();
-    m.dateTime = headerText(header, QStringLiteral("date_time"));
-    // A server that sends the record's own date fields too is ordered by them.
     const auto present = [&header](const QString& key) -> std::optional<QString> {
         const QJsonValue v = header.value(key);
         if (v.isUndefined() || v.isNull())
             return std::nullopt;
         return ValueText::of(v);
     };
-    m.memoDate = present(QStringLiteral("memo_date"));
-    m.createdAt = present(QStringLiteral("created_at"));
+    HeaderFields f;
+    f.memoId = headerText(header, QStringLiteral("memo_id"));
+    f.uid = present(QStringLiteral("uid"));
+    if (header.contains(QStringLiteral("display_memo_id")))
+        f.displayMemoId = headerText(header, QStringLiteral("display_memo_id"));
+    f.mobile = headerText(header, QStringLiteral("mobile")).trimmed();
+    f.dateTime = headerText(header, QStringLiteral("date_time"));
+    // A server that sends the record's own date fields too is ordered by them.
+    f.memoDate = present(QStringLiteral("memo_date"));
+    f.createdAt = present(QStringLiteral("created_at"));
+    return f;
+}
+
+SavedMemo SavedMemo::fromHeader(const QJsonObject& header, const QString& accountId)
+{
+    return fromHeader(HeaderFields::of(header), accountId);
+}
+
+SavedMemo SavedMemo::fromHeader(const HeaderFields& header, const QString& accountId)
+{
+    SavedMemo m;
+    m.source = Source::database;
+    m.memoId = header.memoId;
+    m.uid = header.uid.value_or(accountId);
+    m.displayMemoId = header.displayMemoId;
+    m.customerMobile = header.mobile;
+    m.dateTime = header.dateTime;
+    m.memoDate = header.memoDate;
+    m.createdAt = header.createdAt;
     m.itemsJson = QStringLiteral("[]");
     return m;
 }

@@ -136,9 +136,29 @@ struct CORVANTA_CORE_EXPORT SavedMemo
     QList<SavedMemoItem> items;
 
     static SavedMemo fromRecord(const QVariantMap& record);
+
+    /// What a row of `get_sell_history_memos` says of its memo, read once as texts: all that fromHeader takes from
+    /// it, so that a list of tens of thousands of headers need not keep the rows themselves.
+    struct HeaderFields
+    {
+        QString memoId;
+        /// Nothing when the row names no uid (or null).
+        std::optional<QString> uid;
+        /// Nothing when the row has no such field.
+        std::optional<QString> displayMemoId;
+        /// Trimmed.
+        QString mobile;
+        QString dateTime;
+        /// Nothing where the row has no such field, or null.
+        std::optional<QString> memoDate;
+        std::optional<QString> createdAt;
+
+        static HeaderFields of(const QJsonObject& header);
+    };
     /// A row of `get_sell_history_memos`: the memo id, `date_time` and `display_memo_id` as texts, the account id
     /// when it names no uid, marked "database".
     static SavedMemo fromHeader(const QJsonObject& header, const QString& accountId);
+    static SavedMemo fromHeader(const HeaderFields& header, const QString& accountId);
     /// The record of a converted server memo as it was stored at `createdAt`, its items read back as `items_json`
     /// gives them.
     static SavedMemo fromFinalMemo(const FinalMemo& memo, const QString& createdAt);

@@ -37,6 +37,13 @@ private slots:
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_backend, m_client, m_shop));
         MemoDB::database().run("DELETE FROM memo_draft");
         m_counter = std::make_unique<CounterTestServices>(m_client);
+        // The customer of the memos below owes their previous due.
+        m_backend->insertRow("customer_due",
+                             { { "uid", m_shop.uid },
+                               { "customer", "person" },
+                               { "mobile", "01711" },
+                               { "name", "Rahim" },
+                               { "amount", 5 } });
     }
     void cleanup()
     {

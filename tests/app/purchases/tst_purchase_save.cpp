@@ -68,11 +68,11 @@ class TstPurchaseSave : public QObject
         return m_server->rows("cli_invoice", { { "won_uid", m_shop.uid }, { "inv_id", "A-77" } }).size();
     }
 
-    /// Two lines of one supplier, 1000 invoiced, 50 adjusted, 900 paid as Cash 500 and Bank 400.
+    /// Two lines of one supplier worth 1,050 at MRP, 1000 invoiced, 50 adjusted, 900 paid as Cash 500 and Bank 400.
     void preparePurchase()
     {
-        StockUpdateDB::insertItem(line("alpha", "4", "30", "100"));
-        StockUpdateDB::insertItem(line("beta", "2.5", "10"));
+        StockUpdateDB::insertItem(line("alpha", "4", "200"));
+        StockUpdateDB::insertItem(line("beta", "2.5", "100"));
         m_prefs->setString("purchase_current_company", "Acme Pharma");
         build();
         type("purchaseTotalBuyPrice", "1000");

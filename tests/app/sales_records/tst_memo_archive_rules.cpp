@@ -119,6 +119,47 @@ private slots:
         QCOMPARE(header.uid, kOwner);
     }
 
+    // A server memo's header is kept as the texts its memo reads until its page comes in; read back, it is the memo
+    // the header as answered gives, whatever its fields hold.
+    void serverHeaderKeptAsItsTextsIsTheHeaderAnswered_data()
+    {
+        QTest::addColumn<QJsonObject>("header");
+        QTest::newRow("as the server lists it") << QJsonObject { { "memo_id", "USER2-00007" },
+                                                                 { "date_time", "05-03-2026 09:07 PM" },
+                                                                 { "created_at", "2026-03-05T21:07:13.123456+06:00" },
+                                                                 { "mobile", " 01711000007 " },
+                                                                 { "customer_name", "Rahim" },
+                                                                 { "payable", 120.5 } };
+        QTest::newRow("shown id, another account, numbers and nulls")
+            << QJsonObject { { "memo_id", " M-9 " },
+                             { "display_memo_id", "" },
+                             { "uid", "owner-2" },
+                             { "mobile", 1711000009.0 },
+                             { "date_time", "2026-03-04T09:00:00" },
+                             { "memo_date", QJsonValue::Null },
+                             { "created_at", "2026-03-04" } };
+        QTest::newRow("Bengali and quotes") << QJsonObject { { "memo_id", "\u09EB\"7" },
+                                                             { "date_time", "2026-03-01T08:00:00" },
+                                                             { "customer_name", "\u0995\u09BE\u09B0\u09BF\u09AE" } };
+    }
+    void serverHeaderKeptAsItsTextsIsTheHeaderAnswered()
+    {
+        QFETCH(QJsonObject, header);
+        const Rules::CompactMasterList master = Rules::buildCompactMasterList({}, QJsonArray { header }, kOwner);
+        QCOMPARE(master.memos.size(), size_t(1));
+        const SavedMemo kept = master.memos.front().toMemo(kOwner);
+        const SavedMemo answered = SavedMemo::fromHeader(header, kOwner);
+        QCOMPARE(sourceOf(kept), sourceOf(answered));
+        QCOMPARE(kept.memoId, answered.memoId);
+        QCOMPARE(kept.uid, answered.uid);
+        QCOMPARE(kept.displayMemoId, answered.displayMemoId);
+        QCOMPARE(kept.customerMobile, answered.customerMobile);
+        QCOMPARE(kept.dateTime, answered.dateTime);
+        QCOMPARE(kept.memoDate, answered.memoDate);
+        QCOMPARE(kept.createdAt, answered.createdAt);
+        QCOMPARE(kept.itemsJson, answered.itemsJson);
+    }
+
     // The archive builds its master list from the records' ids and dates and the headers as answered; it must
     // hold the same memos in the same order as the list made of whole records, for every form a date comes in.
     void masterListFromIdsAndDatesIsTheListOfRecords()

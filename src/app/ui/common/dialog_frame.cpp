@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QFrame>
 
+#include <algorithm>
+
 namespace {
 
 const QString kEdgeName = QStringLiteral("dialogEdge");
@@ -42,6 +44,15 @@ void DialogFrame::markHeldModal(QDialog* dialog)
     dialog->setProperty(kHeldModal, true);
     if (dialog->isVisible())
         ModalShade::cover(dialog);
+}
+
+void DialogFrame::fitWidth(QDialog* dialog, int wanted)
+{
+    // Below this even a narrow window's dialog keeps its buttons side by side.
+    constexpr int kNarrowest = 240;
+    const QWidget* over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const int room = over ? over->width() - 2 * kWindowMargin : wanted;
+    dialog->setFixedWidth(std::max(kNarrowest, std::min(wanted, room)));
 }
 
 bool DialogFrame::eventFilter(QObject* watched, QEvent* event)

@@ -11,6 +11,9 @@ class DialogFrame : public QObject
 {
     Q_OBJECT
 public:
+    /// The room a dialog keeps between itself and each side of the window it opens over.
+    static constexpr int kWindowMargin = 8;
+
     /// Watches the application's dialogs from now on; a second call does nothing.
     static void install(QApplication& app);
     /// The edge drawn along the dialog's border, or null before the dialog was first shown.
@@ -18,6 +21,10 @@ public:
     /// For a dialog that holds input back from the window by other means than Qt's modality: it dims the window
     /// as a modal dialog does.
     static void markHeldModal(QDialog* dialog);
+    /// Fixes the dialog's width at `wanted`, or at the width of the window it opens over less kWindowMargin on
+    /// each side where that is narrower: no dialog stands wider than its window, also where no window manager
+    /// holds it to the screen. Its texts wrap into that width.
+    static void fitWidth(QDialog* dialog, int wanted);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,8 @@
 #include "ui/common/grow_to_fit.h"
 
+#include "ui/common/dialog_frame.h"
+
+#include <QDialog>
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
@@ -61,21 +64,38 @@ void GrowToFit::grow()
         return;
     }
     const QScreen* screen = window->screen();
-    const int tallest = screen ? screen->availableGeometry().height() : QWIDGETSIZE_MAX;
-    // A scroll area that showed all of its content before keeps showing all of it, the part included.
+    int tallest = screen ? screen->availableGeometry().height() : QWIDGETSIZE_MAX;
+    // A dialog stays inside the window it opens over.
+    if (qobject_cast<QDialog*>(window) && window->parentWidget())
+        tallest = std::min(tallest, window->parentWidget()->window()->height() - 2 * DialogFrame::kWindowMargin);
+    // A scroll area that showed all of its content before keeps showing all of it, the part included, as far as
+    // the window may grow; beyond that it scrolls.
     for (QWidget* w = m_part->parentWidget(); w && w != window; w = w->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(w);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(m_part))
             continue;
         const int shown = area->viewport()->height();
         const int needed = neededHeight(area->widget());
-        if (needed > shown)
-            area->setMinimumHeight(std::min(area->height() + needed - shown, tallest));
+        const int room = std::max(0, tallest - window->height());
+        if (needed > shown && room > 0)
+            area->setMinimumHeight(area->height() + std::min(needed - shown, room));
     }
     const int needed = std::min(neededHeight(window), tallest);
-    if (needed <= window->height())
-        return;
-    if (window->maximumHeight() < needed)
-        window->setMaximumHeight(needed);
-    window->resize(window->width(), needed);
+    // A window of a fixed width (a dialog fitted to its window) takes the height its content needs at that width,
+    // also when it opened taller.
+    const bool fixedWidth = window->minimumWidth() == window->maximumWidth();
+    if (needed > window->height() || (needed < window->height() && fixedWidth)) {
+        if (window->maximumHeight() < needed)
+            window->setMaximumHeight(needed);
+        window->resize(window->width(), needed);
+    }
+    if (qobject_cast<QDialog*>(window) && window->parentWidget()) {
+        // Grown where it stood, it may reach past the bottom of the window it opens over: it moves up into it.
+        const QWidget* over = window->parentWidget()->window();
+        const QRect room = QRect(over->mapToGlobal(QPoint(0, 0)), over->size())
+                               .adjusted(0, DialogFrame::kWindowMargin, 0, -DialogFrame::kWindowMargin);
+        const QRect frame = window->frameGeometry();
+        if (frame.bottom() > room.bottom())
+            window->move(window->x(), std::max(room.top(), window->y() - (frame.bottom() - room.bottom())));
+    }
 }

@@ -13,7 +13,10 @@
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
+#include "ui/common/dialog_frame.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/message_dialog.h"
+#include "ui/common/wrap_label.h"
 #include "views/widgets/card_column.h"
 #include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
@@ -42,6 +45,8 @@ using CashBooking::kPersons;
 using MoneyPageParts::wrappingLabel;
 
 const char* const kPersonProperty = "personPid";
+/// Room for "Close", "Cash Out" and "Cash In" side by side at their own widths.
+constexpr int kCashDialogWidth = 400;
 /// Persons and a person's history are listed whole.
 constexpr int kAll = std::numeric_limits<int>::max();
 
@@ -84,6 +89,7 @@ CashOutView::CashOutView(backend::SupabaseClient* client, Preferences& prefs, co
     m_personsList = new CardColumn(QStringLiteral("personsList"), {}, kAll, m_personsBody);
     m_personsBody->addList(m_personsList);
     m_personsBody->addEmpty(QStringLiteral("No person found"), QStringLiteral("noPersons"));
+    m_personsBody->addError(QStringLiteral("personsError"));
     persons->addWidget(m_personsBody, 1);
     auto* add = new QPushButton(QStringLiteral("+  Add"), m_personsPane);
     add->setObjectName(QStringLiteral("addPersonButton"));
@@ -132,6 +138,7 @@ CashOutView::CashOutView(backend::SupabaseClient* client, Preferences& prefs, co
     shownLayout->addLayout(historyButtons);
     m_historyStates = new ListStates({}, {}, shown);
     m_historyStates->addEmpty(QStringLiteral("No history found"), QStringLiteral("noHistory"));
+    m_historyStates->addError(QStringLiteral("historyError"));
     m_historyRows = new CardColumn(QStringLiteral("historyList"), {}, kAll, m_historyStates);
     m_historyStates->addList(m_historyRows);
     shownLayout->addWidget(m_historyStates, 1);
@@ -247,6 +254,7 @@ QCoro::Task<> CashOutView::loadPersons()
     const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_persons.clear();
+        m_personsFailure.clear();
         m_history.clear();
         m_selected.reset();
         m_loading = false;
@@ -260,11 +268,14 @@ QCoro::Task<> CashOutView::loadPersons()
         co_return;
     m_loading = false;
     if (read.failure) {
+        const QString error = FailureText::of(read.failure);
+        m_personsFailure = QStringLiteral("Load failed: ") + error;
         rebuildPersons();
-        showMsg(QStringLiteral("Load failed"), FailureText::of(read.failure));
+        showMsg(QStringLiteral("Load failed"), error);
         emit personsLoaded();
         co_return;
     }
+    m_personsFailure.clear();
     m_persons = MoneyRows::records<CashPerson>(read.rows);
     rebuildPersons();
     emit personsLoaded();
@@ -289,11 +300,14 @@ QCoro::Task<> CashOutView::loadHistory(QString pid)
         co_return;
     m_historyLoading = false;
     if (read.failure) {
+        const QString error = FailureText::of(read.failure);
+        m_historyFailure = QStringLiteral("History load failed: ") + error;
         rebuildHistory();
-        showMsg(QStringLiteral("History load failed"), FailureText::of(read.failure));
+        showMsg(QStringLiteral("History load failed"), error);
         emit historyLoaded();
         co_return;
     }
+    m_historyFailure.clear();
     m_history = MoneyRows::records<CashHistoryRow>(read.rows);
     rebuildHistory();
     emit historyLoaded();
@@ -318,11 +332,11 @@ QFrame* CashOutView::personCard(const CashPerson& person, QWidget* parent)
     AppTheme::setRole(badge, AppTheme::Role::avatar);
     row->addWidget(badge);
     auto* col = new QVBoxLayout;
-    auto* nameLabel = new QLabel(card);
+    // One line cut with an ellipsis at the card's width, which leaves the button its room; the whole name is the
+    // tooltip.
+    auto* nameLabel = new WrapLabel(name, 1, card);
     nameLabel->setObjectName(QStringLiteral("personName"));
     AppTheme::setRole(nameLabel, AppTheme::Role::strong);
-    nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 220));
-    nameLabel->setToolTip(name);
     col->addWidget(nameLabel);
     col->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + pid, QStringLiteral("personMobile"), card));
     auto* amount
@@ -365,7 +379,7 @@ void CashOutView::rebuildPersons()
     }
     m_personsList->reset(int(m_persons.size()),
                          [this](int i, QWidget* parent) { return personCard(m_persons.at(i), parent); });
-    m_personsBody->showRows(m_persons.size());
+    m_personsBody->showRows(m_persons.size(), m_personsFailure);
 }
 
 void CashOutView::rebuildHistory()
@@ -389,7 +403,7 @@ void CashOutView::rebuildHistory()
     }
     m_historyRows->reset(int(m_history.size()),
                          [this](int i, QWidget* parent) { return historyCard(m_history.at(i), parent); });
-    m_historyStates->showRows(m_history.size());
+    m_historyStates->showRows(m_history.size(), m_historyFailure);
 }
 
 QFrame* CashOutView::historyCard(const CashHistoryRow& row, QWidget* parent)
@@ -411,6 +425,7 @@ void CashOutView::selectPerson(const CashPerson& person)
 {
     m_selected = person;
     m_history.clear();
+    m_historyFailure.clear();
     if (isNarrow())
         m_historyShown = true;
     rebuildPersons();
@@ -458,7 +473,7 @@ void CashOutView::openAddPersonDialog()
     dialog->setObjectName(QStringLiteral("addPersonDialog"));
     dialog->setWindowTitle(QStringLiteral("Add Person"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFixedWidth(380);
+    DialogFrame::fitWidth(dialog, 380);
     m_addDialog = dialog;
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = wrappingLabel(QStringLiteral("Add Person"), QStringLiteral("addPersonTitle"), dialog);
@@ -478,13 +493,12 @@ void CashOutView::openAddPersonDialog()
     auto* buttons = new QHBoxLayout;
     m_closeAddButton = new QPushButton(QStringLiteral("Close"), dialog);
     m_closeAddButton->setObjectName(QStringLiteral("closeAddPersonButton"));
-    m_closeAddButton->setAutoDefault(false);
     m_addButton = new BusyButton(QStringLiteral("Add Person"), QStringLiteral("Add Person"), dialog);
     m_addButton->setObjectName(QStringLiteral("savePersonButton"));
-    m_addButton->setAutoDefault(false);
     buttons->addWidget(m_closeAddButton);
     buttons->addWidget(m_addButton);
     layout->addLayout(buttons);
+    DialogKeys::install(dialog, m_addButton);
     connect(m_closeAddButton, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(m_addButton, &QPushButton::clicked, this, [this] { addPerson(); });
     dialog->open();
@@ -567,8 +581,9 @@ QCoro::Task<> CashOutView::showCashDialog(CashPerson person)
     m_dialogPerson = person;
     const QString pid = person.pid;
     const QString name = person.name;
-    auto* dialog = new MoneyActionDialog(this, name.isEmpty() ? QStringLiteral("Person") : name,
-                                         QStringLiteral("cashDialog"), 360, QStringLiteral("cashDialogTitle"));
+    auto* dialog
+        = new MoneyActionDialog(this, name.isEmpty() ? QStringLiteral("Person") : name, QStringLiteral("cashDialog"),
+                                kCashDialogWidth, QStringLiteral("cashDialogTitle"));
     m_cashDialog = dialog;
     QVBoxLayout* layout = dialog->body();
     auto* box = new QFrame(dialog);
@@ -601,19 +616,18 @@ QCoro::Task<> CashOutView::showCashDialog(CashPerson person)
     auto* buttons = new QHBoxLayout;
     m_closeCashButton = new QPushButton(QStringLiteral("Close"), dialog);
     m_closeCashButton->setObjectName(QStringLiteral("closeCashButton"));
-    m_closeCashButton->setAutoDefault(false);
     m_cashOutButton = new BusyButton(QStringLiteral("Cash Out"), QStringLiteral("Cash Out"), dialog);
     m_cashOutButton->setObjectName(QStringLiteral("cashOutButton"));
     AppTheme::setRole(m_cashOutButton, AppTheme::Role::errorText);
-    m_cashOutButton->setAutoDefault(false);
     m_cashInButton = new BusyButton(QStringLiteral("Cash In"), QStringLiteral("Cash In"), dialog);
     m_cashInButton->setObjectName(QStringLiteral("cashInButton"));
     AppTheme::setRole(m_cashInButton, AppTheme::Role::gainText);
-    m_cashInButton->setAutoDefault(false);
     buttons->addWidget(m_closeCashButton);
     buttons->addWidget(m_cashOutButton);
     buttons->addWidget(m_cashInButton);
     layout->addLayout(buttons);
+    // Out and in are equal choices: Enter presses the one that has the focus, never one in its place.
+    DialogKeys::install(dialog, nullptr);
     // A retry continues in the direction it started in.
     if (m_pendingOut) {
         m_cashOutButton->setEnabled(*m_pendingOut);

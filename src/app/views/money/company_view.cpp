@@ -223,11 +223,12 @@ QCoro::Task<> CompanyView::openPaymentDialog(Supplier company)
     m_dialogDue = Amounts::cleanMoney(company.due);
     const QString comid = company.comid;
 
-    auto* dialog = new MoneyActionDialog(this, QStringLiteral("Pay Company Due"), QStringLiteral("payCompanyDueDialog"),
-                                         qMin(420, qMax(300, width() - 24)));
+    auto* dialog
+        = new MoneyActionDialog(this, QStringLiteral("Pay Company Due"), QStringLiteral("payCompanyDueDialog"), 420);
     m_payDialog = dialog;
     QVBoxLayout* layout = dialog->body();
-    auto* who = cardLabel(company.name, QStringLiteral("payCompanyName"), dialog);
+    auto* who = new WrapLabel(company.name, MoneyActionDialog::kHeadingLines, dialog);
+    who->setObjectName(QStringLiteral("payCompanyName"));
     AppTheme::setRole(who, AppTheme::Role::strong);
     layout->addWidget(who);
     layout->addWidget(cardLabel(QStringLiteral("Current Due = ") + Amounts::moneyText(m_dialogDue),

@@ -11,8 +11,9 @@
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/amount_field_validator.h"
-#include "ui/common/busy_indicator.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "views/widgets/card_column.h"
 #include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
@@ -160,18 +161,14 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, Preferences&
     clear->setToolTip(QStringLiteral("Clear"));
     headerLayout->addWidget(clear, 0, Qt::AlignTop);
     rightLayout->addWidget(m_historyHeader);
-    m_historyBusy = new BusyIndicator(right);
-    m_historyBusy->setObjectName(QStringLiteral("historyLoading"));
-    rightLayout->addWidget(m_historyBusy, 0, Qt::AlignHCenter);
-    m_noHistory = new QLabel(QStringLiteral("No record found of this customer"), right);
-    m_noHistory->setObjectName(QStringLiteral("noHistoryLabel"));
-    m_noHistory->setAlignment(Qt::AlignCenter);
-    m_noHistory->setWordWrap(true);
-    rightLayout->addWidget(m_noHistory);
+    m_historyStates = new ListStates({}, QStringLiteral("historyLoading"), right);
+    m_historyStates->addEmpty(QStringLiteral("No record found of this customer"), QStringLiteral("noHistoryLabel"));
+    m_historyStates->addError(QStringLiteral("historyError"));
     // Every entry of the selected customer at once: a customer's history is short.
     m_historyList = new CardColumn(QStringLiteral("historyList"), QStringLiteral("historyEntries"),
-                                   std::numeric_limits<int>::max(), right);
-    rightLayout->addWidget(m_historyList, 1);
+                                   std::numeric_limits<int>::max(), m_historyStates);
+    m_historyStates->addList(m_historyList);
+    rightLayout->addWidget(m_historyStates, 1);
 
     panelsLayout->addWidget(left, 1);
     panelsLayout->addWidget(right, 1);
@@ -416,6 +413,7 @@ QCoro::Task<> CustomersDueView::loadHistory(DueCustomer customer)
     m_history.clear();
     showHistory();
     QList<DueHistoryEntry> entries;
+    QString failure;
     const QString uid = PaymentSplitService::accountId(m_client);
     if (!uid.isEmpty()) {
         try {
@@ -433,11 +431,13 @@ QCoro::Task<> CustomersDueView::loadHistory(DueCustomer customer)
         } catch (...) {
             if (!self || !m_historyRequest.isLatest(request))
                 co_return;
-            qCWarning(lcMoney) << "Customer history load failed:" << FailureText::of(std::current_exception());
+            failure = QStringLiteral("History load failed: ") + FailureText::of(std::current_exception());
+            qCWarning(lcMoney).noquote() << failure;
         }
     }
     if (!self || !m_historyRequest.isLatest(request))
         co_return;
+    m_historyFailure = failure;
     m_history = entries;
     m_historyLoading = false;
     showHistory();
@@ -449,6 +449,7 @@ void CustomersDueView::clearHistory()
     m_historyRequest.cancel();
     m_selected.reset();
     m_history.clear();
+    m_historyFailure.clear();
     m_historyLoading = false;
     showHistory();
 }
@@ -458,9 +459,11 @@ void CustomersDueView::showHistory()
     const bool selected = m_selected.has_value();
     m_historyPlaceholder->setVisible(!selected);
     m_historyHeader->setVisible(selected);
-    m_historyBusy->setVisible(selected && m_historyLoading);
-    m_noHistory->setVisible(selected && !m_historyLoading && m_history.isEmpty());
-    m_historyList->setVisible(selected && !m_historyLoading && !m_history.isEmpty());
+    m_historyStates->setVisible(selected);
+    if (m_historyLoading)
+        m_historyStates->showLoading();
+    else
+        m_historyStates->showRows(m_history.size(), m_historyFailure);
     if (!selected) {
         m_historyList->reset(0, {});
         return;
@@ -552,7 +555,6 @@ void CustomersDueView::showAddCustomerDialog()
     m_cancelAddButton = buttons.close;
     m_saveButton = buttons.action;
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveCustomer(); });
-    connect(m_dueField, &QLineEdit::returnPressed, this, [this] { saveCustomer(); });
     m_saving = false;
     dialog->open();
 }
@@ -651,8 +653,8 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(DueCustomer customer)
     auto* dialog = new MoneyActionDialog(this, QStringLiteral("Collection"), QStringLiteral("collectionDialog"), 340);
     m_collectionDialog = dialog;
     QVBoxLayout* layout = dialog->body();
-    auto* who = wrappingLabel(customer.name + QStringLiteral("  ") + customer.mobile,
-                              QStringLiteral("collectionCustomer"), dialog);
+    auto* who = new WrapLabel(customer.name + QStringLiteral("  ") + customer.mobile, 2, dialog);
+    who->setObjectName(QStringLiteral("collectionCustomer"));
     AppTheme::setRole(who, AppTheme::Role::secondaryText);
     layout->addWidget(who);
     layout->addWidget(new QLabel(QStringLiteral("Fill up amount as Payment Method"), dialog));
@@ -668,13 +670,13 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(DueCustomer customer)
     auto* buttons = new QHBoxLayout;
     m_addDueButton = new QPushButton(QStringLiteral("Add Due"), dialog);
     m_addDueButton->setObjectName(QStringLiteral("addDueButton"));
-    m_addDueButton->setAutoDefault(false);
     m_collectDueButton = new QPushButton(QStringLiteral("Collect Due"), dialog);
     m_collectDueButton->setObjectName(QStringLiteral("collectDueButton"));
-    m_collectDueButton->setAutoDefault(false);
     buttons->addWidget(m_addDueButton);
     buttons->addWidget(m_collectDueButton);
     layout->addLayout(buttons);
+    // Collecting is what the dialog is for; adding to the due is the other way of using its amounts.
+    DialogKeys::install(dialog, m_collectDueButton);
     setActionButtonsEnabled(!isActionRunning());
     connect(m_collectDueButton, &QPushButton::clicked, this, [this] { collectDue(); });
     connect(m_addDueButton, &QPushButton::clicked, this, [this] { addDue(); });

@@ -161,8 +161,12 @@ QString PurchaseMoneyPart::totalBuyText() const
 
 void PurchaseMoneyPart::setTotalBuy(const QString& text)
 {
-    if (m_totalBuy->text() != text)
-        m_totalBuy->setText(text);
+    if (m_totalBuy->text() == text)
+        return;
+    m_totalBuy->setText(text);
+    // Due follows the total the lines give as it follows a typed one: the save sends the Due shown, and the backend
+    // takes it only as Total Buy Price less Adjust Amount and Paid Amount.
+    updateDueAmount(false);
 }
 
 void PurchaseMoneyPart::resetFields()

@@ -49,7 +49,8 @@ public:
     bool validate();
     PurchaseMoneyTexts texts() const;
     QString totalBuyText() const;
-    /// Total Buy Price as the lines in total-buy mode add up; empty for an empty list.
+    /// Total Buy Price as the lines in total-buy mode add up; Adjust Amount, Paid Amount and Due follow it as they
+    /// follow a typed one (Paid Amount is not refilled).
     void setTotalBuy(const QString& text);
     /// An empty list starts its money fields again.
     void resetFields();

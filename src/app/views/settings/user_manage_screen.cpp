@@ -14,6 +14,7 @@
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "ui/nav_icons.h"
 #include "utils/access_guard.h"
 #include "utils/local_session.h"
@@ -151,6 +152,11 @@ UserManageScreen::UserManageScreen(backend::SupabaseClient* client, Preferences&
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->horizontalHeader()->setMinimumSectionSize(40);
     m_table->verticalHeader()->setDefaultSectionSize(40);
+    // The names' lines follow the width of their column.
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == 0)
+            fitNameRows();
+    });
     AppTheme::setRole(m_table, AppTheme::Role::table);
     m_usersStack->addWidget(m_table);
 
@@ -274,7 +280,20 @@ void UserManageScreen::buildDesktop()
     m_table->setRowCount(m_users.size());
     for (int i = 0; i < m_users.size(); ++i)
         buildDesktopRow(i, m_users[i]);
+    fitNameRows();
     m_usersStack->setCurrentIndex(m_users.isEmpty() ? UsersEmptyPage : UsersTablePage);
+}
+
+void UserManageScreen::fitNameRows()
+{
+    // A cell is its row and column less the grid line.
+    const int grid = m_table->showGrid() ? 1 : 0;
+    const int nameWidth = m_table->columnWidth(0) - grid;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const auto* name = qobject_cast<WrapLabel*>(m_table->cellWidget(row, 0));
+        const int lines = name ? name->heightForWidth(nameWidth) + grid : 0;
+        m_table->setRowHeight(row, std::max(m_table->verticalHeader()->defaultSectionSize(), lines));
+    }
 }
 
 void UserManageScreen::buildDesktopRow(int index, const QJsonObject& user)
@@ -284,7 +303,16 @@ void UserManageScreen::buildDesktopRow(int index, const QJsonObject& user)
         item->setToolTip(text);
         return item;
     };
-    m_table->setItem(index, 0, cell(user.value(QStringLiteral("username")).toString()));
+    const QString username = user.value(QStringLiteral("username")).toString();
+    m_table->setItem(index, 0, cell(username));
+    // A user name of any length wraps into a few lines over its cell, enough to tell two long ones apart on a
+    // narrow window; the whole name is the tooltip.
+    auto* name = new WrapLabel(username, kUserNameLines, m_table);
+    name->setObjectName(QStringLiteral("userNameCell"));
+    name->setContentsMargins(4, 2, 4, 2);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    name->setAutoFillBackground(true);
+    m_table->setCellWidget(index, 0, name);
     m_table->setItem(index, 1, cell(StaffRules::roleText(user)));
     QTableWidgetItem* status = cell(StaffRules::statusText(user));
     status->setForeground(status->text() == QLatin1String("Active") ? kSignedInGreen : QColor(0xc6, 0x28, 0x28));

@@ -32,6 +32,9 @@ class UserManageScreen : public QWidget
 {
     Q_OBJECT
 public:
+    /// Lines of a user name shown at most in the users table.
+    static constexpr int kUserNameLines = 3;
+
     /// session: the supervision an account switch suspends and restarts; access: the check run when the
     /// signed-in user's own row changes (none: no supervision, no check).
     /// client: the screen's reads and changes go through it; must outlive the screen.
@@ -79,6 +82,8 @@ private:
     QCoro::Task<> loadUsers();
     QCoro::Task<> refresh();
     void buildDesktop();
+    /// Each row as tall as its user name's lines at the width of their column.
+    void fitNameRows();
     void buildDesktopRow(int index, const QJsonObject& user);
     void buildAccountDropdown();
     QCoro::Task<> editUser(QJsonObject user);

@@ -5,6 +5,8 @@
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/amount_field_validator.h"
+#include "ui/common/dialog_frame.h"
+#include "ui/common/dialog_keys.h"
 #include "views/widgets/method_amount_fields.h"
 #include "views/widgets/money_page_parts.h"
 
@@ -26,6 +28,12 @@ const QString kCash = QStringLiteral("cash");
 QString monthlyShown(const Employee::Monthly& monthly)
 {
     return Amounts::listAmount(monthly.amount);
+}
+
+/// A pay amount as its field shows it: "0" for none, as every amount field opens, else with two decimals.
+QString payAmountText(double amount)
+{
+    return amount > 0 ? Amounts::moneyText(amount) : QStringLiteral("0");
 }
 
 /// Digits with at most one point.
@@ -58,7 +66,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const Employee& employee, const QList<
     setObjectName(QStringLiteral("employeeDialog"));
     setWindowTitle(title(mode));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(460);
+    DialogFrame::fitWidth(this, 460);
     auto* outer = new QVBoxLayout(this);
     auto* heading = new QLabel(title(mode), this);
     heading->setObjectName(QStringLiteral("employeeDialogTitle"));
@@ -83,12 +91,13 @@ EmployeeDialog::EmployeeDialog(Mode mode, const Employee& employee, const QList<
     if (pay) {
         m_name->setReadOnly(true);
         m_mobile->setReadOnly(true);
+        // A name longer than the field shows from its start.
+        m_name->setCursorPosition(0);
         m_unfinishedNote = MoneyPageParts::unfinishedNote(body);
         m_unfinishedNote->setVisible(pending.has_value());
         body->layout()->addWidget(m_unfinishedNote);
-        const auto shown = [&pending](double Unfinished::*amount) {
-            return pending ? Amounts::moneyText((*pending).*amount) : QStringLiteral("0");
-        };
+        const auto shown
+            = [&pending](double Unfinished::*amount) { return payAmountText(pending ? (*pending).*amount : 0.0); };
         m_salary = addField(QStringLiteral("Salary Amount"), QStringLiteral("salaryAmountField"),
                             shown(&Unfinished::salary));
         m_bonus
@@ -120,6 +129,19 @@ EmployeeDialog::EmployeeDialog(Mode mode, const Employee& employee, const QList<
         m_locked = pending.has_value();
         m_splitEdited = m_locked;
         m_amountFields->setLocked(m_locked);
+        // The payment total stands under the scrolling fields, always in sight beside the buttons.
+        m_amountFields->setTotalVisible(false);
+        auto* totalRow = new QHBoxLayout;
+        auto* caption = new QLabel(QStringLiteral("Payment Total:"), this);
+        caption->setObjectName(QStringLiteral("paymentTotalCaption"));
+        AppTheme::setRole(caption, AppTheme::Role::strong);
+        m_paymentTotal = new QLabel(this);
+        m_paymentTotal->setObjectName(QStringLiteral("paymentTotalValue"));
+        m_paymentTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        AppTheme::setRole(m_paymentTotal, AppTheme::Role::strong);
+        totalRow->addWidget(caption);
+        totalRow->addWidget(m_paymentTotal, 1);
+        outer->addLayout(totalRow);
         for (const PaymentMethod& m : listed) {
             QLineEdit* f = m_amountFields->field(m.key);
             if (!f)
@@ -169,14 +191,13 @@ EmployeeDialog::EmployeeDialog(Mode mode, const Employee& employee, const QList<
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setAutoDefault(false);
     const QString main = add ? QStringLiteral("Add") : pay ? QStringLiteral("Add Record") : QStringLiteral("Update");
     m_save = new BusyButton(main, QString(), this);
     m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setAutoDefault(false);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     outer->addLayout(buttons);
+    DialogKeys::install(this, m_save);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &EmployeeDialog::saveRequested);
     if (pay)
@@ -301,7 +322,7 @@ void EmployeeDialog::recompute()
     // Until a method amount is typed, the whole total is paid in cash.
     if (!m_splitEdited && m_amountFields) {
         if (QLineEdit* cash = m_amountFields->field(kCash)) {
-            const QString text = Amounts::moneyText(t);
+            const QString text = payAmountText(t);
             if (cash->text() != text)
                 cash->setText(text);
         }
@@ -313,6 +334,7 @@ void EmployeeDialog::updateMismatch()
 {
     if (!m_amountFields)
         return;
+    m_paymentTotal->setText(Amounts::moneyText(paymentTotal()));
     const bool mismatch = !qFuzzyCompare(1.0 + paymentTotal(), 1.0 + total());
     for (QLineEdit* f : m_amountFields->findChildren<QLineEdit*>())
         AppTheme::setSplitMismatch(f, mismatch);

@@ -100,6 +100,7 @@ private:
     QLineEdit* m_reason = nullptr;
     QPlainTextEdit* m_details = nullptr;
     QLabel* m_total = nullptr;
+    QLabel* m_paymentTotal = nullptr;
     MethodAmountFields* m_amountFields = nullptr;
     QPushButton* m_cancel = nullptr;
     BusyButton* m_save = nullptr;

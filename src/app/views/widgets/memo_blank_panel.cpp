@@ -332,6 +332,17 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
     if (m_memo->applyDraftFields(MemoDraftFields::load(*m_services.preferences)))
         showLoweredDiscount();
 
+    if (!m_memo->customerMobile().trimmed().isEmpty() && CheckoutPipeline::dueRecordMayBeApplied(m_client)) {
+        // A save of this memo that stopped part-way may already have written the customer's due, which then
+        // holds this memo's due: the memo keeps the previous due it was being saved with.
+        co_return;
+    }
+    co_await refreshPreviousDue();
+}
+
+QCoro::Task<> MemoBlankPanel::refreshPreviousDue(bool keepOnFailure)
+{
+    QPointer<MemoBlankPanel> self(this);
     const QString mobile = m_memo->customerMobile().trimmed();
     if (mobile.isEmpty()) {
         m_memo->setPreviousDue(0);
@@ -340,11 +351,6 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
     const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_memo->setPreviousDue(0);
-        co_return;
-    }
-    if (CheckoutPipeline::dueRecordMayBeApplied(m_client)) {
-        // A save of this memo that stopped part-way may already have written the customer's due, which then
-        // holds this memo's due: the memo keeps the previous due it was being saved with.
         co_return;
     }
     try {
@@ -357,7 +363,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
             m_memo->applyKeptCustomer(customer->name, customer->amount, true);
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Previous due load error: ") + QString::fromUtf8(e.what());
-        if (!self)
+        if (!self || keepOnFailure)
             co_return;
         m_memo->applyKeptCustomer(std::nullopt, 0, false);
     }
@@ -712,6 +718,12 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
             }
             if (self)
                 self->restoreOnScreen(*memo);
+            // A refused save left nothing on the backend. The server refuses a previous due the customer no longer
+            // owes (collected or added at another desk since the memo read it): the memo shows the due as it
+            // stands before the cashier saves again, so the next save books what is on screen.
+            if (self && !memo->customerMobile.trimmed().isEmpty()
+                && !CheckoutPipeline::unfinishedMemoIds(self->m_client).contains(memo->memoIdText.trimmed()))
+                co_await self->refreshPreviousDue(true);
         }
         if (self)
             self->showMessage(QStringLiteral("Alert"), error);

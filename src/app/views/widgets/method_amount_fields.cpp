@@ -3,9 +3,8 @@
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
+#include "views/widgets/payment_method_rows.h"
 
-#include <QDoubleValidator>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,9 +29,8 @@ MethodAmountFields::MethodAmountFields(QWidget* parent)
     setObjectName(QStringLiteral("methodAmountFields"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_form = new QFormLayout;
-    m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    outer->addLayout(m_form);
+    m_rows = new PaymentMethodRows(this);
+    outer->addWidget(m_rows);
     auto* totalRow = new QHBoxLayout;
     m_caption = new QLabel(QStringLiteral("Payment Total:"), this);
     m_caption->setObjectName(QStringLiteral("paymentTotalCaption"));
@@ -49,13 +47,12 @@ MethodAmountFields::MethodAmountFields(QWidget* parent)
 
 void MethodAmountFields::setMethods(const QList<PaymentMethod>& methods, const PaymentSplit& start)
 {
-    while (m_form->rowCount() > 0)
-        m_form->removeRow(0);
+    m_rows->clear();
     m_fields.clear();
     for (const PaymentMethod& method : methods) {
         const QString& key = method.key;
         const QString text = method.label();
-        auto* edit = new QLineEdit(this);
+        QLineEdit* edit = m_rows->addRow(key, text);
         edit->setObjectName(QStringLiteral("methodAmountField_") + key);
         edit->setPlaceholderText(QStringLiteral("Enter ") + text + QStringLiteral(" amount"));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -65,9 +62,6 @@ void MethodAmountFields::setMethods(const QList<PaymentMethod>& methods, const P
             edit->setText(Amounts::moneyText(amount));
         edit->setReadOnly(m_locked);
         connect(edit, &QLineEdit::textChanged, this, &MethodAmountFields::updateTotal);
-        auto* caption = new QLabel(text, this);
-        caption->setObjectName(QStringLiteral("methodAmountLabel_") + key);
-        m_form->addRow(caption, edit);
         m_fields.append({ key, edit });
     }
     updateTotal();

@@ -6,13 +6,13 @@
 #include <QList>
 #include <QWidget>
 
+class PaymentMethodRows;
 class QLabel;
 class QLineEdit;
-class QFormLayout;
 
-/// The amount fields of a money screen's dialog: one decimal field per listed payment method (labelled with the
-/// method's name, else its key) and the "Payment Total:" line below them. Amounts keep two decimals and only
-/// values above 0 count; each screen's dialog adds its own buttons and checks.
+/// The amount fields of a money screen's dialog: one decimal field per listed payment method, beside the method's
+/// whole name (else its key; PaymentMethodRows), and the "Payment Total:" line below them. Amounts keep two
+/// decimals and only values above 0 count; each screen's dialog adds its own buttons and checks.
 class MethodAmountFields : public QWidget
 {
     Q_OBJECT
@@ -43,7 +43,7 @@ signals:
 private:
     void updateTotal();
 
-    QFormLayout* m_form;
+    PaymentMethodRows* m_rows;
     QLabel* m_caption;
     QLabel* m_total;
     QList<QPair<QString, QLineEdit*>> m_fields;

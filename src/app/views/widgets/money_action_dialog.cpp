@@ -1,22 +1,26 @@
 #include "views/widgets/money_action_dialog.h"
 
 #include "ui/app_theme.h"
+#include "ui/common/dialog_frame.h"
+#include "ui/common/wrap_label.h"
 #include "views/widgets/method_amount_fields.h"
 #include "views/widgets/money_page_parts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-MoneyActionDialog::MoneyActionDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth,
+MoneyActionDialog::MoneyActionDialog(QWidget* parent, const QString& title, const QString& name, int width,
                                      const QString& headingName)
     : QDialog(parent)
 {
     setObjectName(name);
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumWidth(minimumWidth);
+    DialogFrame::fitWidth(this, width);
     m_body = new QVBoxLayout(this);
-    auto* heading = MoneyPageParts::wrappingLabel(title, headingName, this);
+    // The title may be a person's name of any length: a few lines of it, the whole of it as the tooltip.
+    auto* heading = new WrapLabel(title, kHeadingLines, this);
+    heading->setObjectName(headingName);
     AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     m_body->addWidget(heading);
 }

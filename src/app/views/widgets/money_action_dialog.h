@@ -27,8 +27,12 @@ class MoneyActionDialog : public QDialog
 {
     Q_OBJECT
 public:
-    /// `headingName` names the heading label when the page's tests or styles look for it.
-    MoneyActionDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth,
+    /// Lines of the title shown at most.
+    static constexpr int kHeadingLines = 3;
+
+    /// `width`: the dialog's width where its window has room for it (DialogFrame::fitWidth). `headingName` names
+    /// the heading label when the page's tests or styles look for it.
+    MoneyActionDialog(QWidget* parent, const QString& title, const QString& name, int width,
                       const QString& headingName = {});
 
     /// Before a page opens its dialog anew: its payment methods loaded into `methods` when it holds none yet (a
@@ -49,7 +53,8 @@ public:
     void addUnfinishedNote(bool shown);
     /// Adds one amount field per method, starting with the amounts of `start`, locked when `locked`.
     MethodAmountFields* addAmountFields(const QList<PaymentMethod>& methods, const PaymentSplit& start, bool locked);
-    /// Adds the right-aligned row of "Close" (or `closeText`; it rejects the dialog) and the busy action button.
+    /// Adds the right-aligned row of "Close" (or `closeText`; it rejects the dialog) and the busy action button,
+    /// the dialog's main action (Enter in a field presses it).
     BusyButton* addCloseAndAction(const QString& closeName, const QString& actionText, const QString& actionName,
                                   const QString& closeText = QStringLiteral("Close"));
 

@@ -2,6 +2,8 @@
 
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
+#include "ui/common/dialog_frame.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/grow_to_fit.h"
 
 #include <QDialog>
@@ -49,13 +51,13 @@ void takeOutWidgets(QBoxLayout* layout, int keepLast)
     }
 }
 
-QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth)
+QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int width)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(name);
     dialog->setWindowTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinimumWidth(minimumWidth);
+    DialogFrame::fitWidth(dialog, width);
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
     AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
@@ -70,15 +72,14 @@ CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, cons
     auto* buttons = new QHBoxLayout;
     row.close = new QPushButton(closeText, dialog);
     row.close->setObjectName(closeName);
-    row.close->setAutoDefault(false);
     row.action = new BusyButton(actionText, actionText, dialog);
     row.action->setObjectName(actionName);
-    row.action->setAutoDefault(false);
     buttons->addStretch();
     buttons->addWidget(row.close);
     buttons->addWidget(row.action);
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(buttons);
     QObject::connect(row.close, &QPushButton::clicked, dialog, &QDialog::reject);
+    DialogKeys::install(dialog, row.action);
     return row;
 }
 

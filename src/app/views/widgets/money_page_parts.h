@@ -33,8 +33,9 @@ QFrame* listCard(QWidget* parent, const QString& name, bool selected = false);
 /// delivered to one of them.
 void takeOutWidgets(QBoxLayout* layout, int keepLast = 0);
 
-/// A dialog that deletes itself when closed: its title as a bold heading on top of a vertical layout.
-QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth);
+/// A dialog that deletes itself when closed, `width` wide where its window has room (DialogFrame::fitWidth): its
+/// title as a bold heading on top of a vertical layout.
+QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int width);
 
 struct CloseAndAction
 {
@@ -43,7 +44,7 @@ struct CloseAndAction
 };
 
 /// A right-aligned row of "Close" (or `closeText`; it rejects the dialog) and a busy action button, added to the
-/// dialog's layout.
+/// dialog's layout. The action is the dialog's main one: Enter in a field presses it (DialogKeys).
 CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, const QString& actionText,
                                  const QString& actionName, const QString& closeText = QStringLiteral("Close"));
 

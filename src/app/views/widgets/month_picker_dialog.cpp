@@ -1,6 +1,7 @@
 #include "views/widgets/month_picker_dialog.h"
 
 #include "ui/app_theme.h"
+#include "ui/common/dialog_keys.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -39,6 +40,8 @@ MonthPickerDialog::MonthPickerDialog(int year, int month, QWidget* parent)
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter keeps the month shown; Cancel only when it has the focus.
+    DialogKeys::install(this, ok);
     setYearMonth(year, month);
 }
 

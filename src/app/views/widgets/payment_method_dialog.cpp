@@ -3,12 +3,13 @@
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
+#include "ui/common/dialog_frame.h"
+#include "views/widgets/payment_method_rows.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +68,7 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
     setObjectName(QStringLiteral("paymentMethodDialog"));
     setWindowTitle(QStringLiteral("Payment Method"));
     setModal(true);
-    setFixedWidth(350);
+    DialogFrame::fitWidth(this, 350);
 
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Payment Method"));
@@ -84,7 +85,7 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
         layout->addWidget(m_noAmountBox);
     }
 
-    auto* rows = new QGridLayout;
+    auto* rows = new PaymentMethodRows(this);
     int r = 0;
     for (const QVariantMap& m : m_methods) {
         const QString key = m.value(QStringLiteral("method_key")).toString();
@@ -117,13 +118,12 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
                 first = paidAmount;
             firstText = Amounts::inputEcho(Amounts::cleanSale(first));
         }
-        auto* name = new QLabel(nameText);
-        auto* input = new QLineEdit(firstText);
+        QLineEdit* input = rows->addRow(key, nameText);
+        input->setText(firstText);
         input->setObjectName(QStringLiteral("methodInput_") + key);
         input->setAlignment(Qt::AlignRight);
         input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         AmountFieldValidator::install(input, AmountFieldValidator::Filter::None);
-        input->setMaximumWidth(140);
         if (transfer)
             input->setFixedWidth(110);
         if (refund) {
@@ -136,12 +136,10 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
         } else {
             connect(input, &QLineEdit::textChanged, this, &PaymentMethodDialog::recompute);
         }
-        rows->addWidget(name, r, 0);
-        rows->addWidget(input, r, 1, Qt::AlignRight);
         m_inputs << input;
         ++r;
     }
-    layout->addLayout(rows);
+    layout->addWidget(rows);
 
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);

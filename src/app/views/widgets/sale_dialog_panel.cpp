@@ -11,6 +11,7 @@
 #include "shared/sale_numbers.h"
 #include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
+#include "ui/common/wrap_label.h"
 #include "utils/memo_running_mode.h"
 
 #include <QDebug>
@@ -78,10 +79,11 @@ SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* bac
     m_byp = addBox(boxes, QStringLiteral("BYP"), QStringLiteral("bypValue"));
     layout->addLayout(boxes);
 
-    m_title = new QLabel;
+    // A name of any length, even one unbroken word, wraps into a few lines; the rest is cut with an ellipsis and
+    // the whole name is the tooltip.
+    m_title = new WrapLabel(QString(), kTitleLines);
     m_title->setObjectName(QStringLiteral("saleTitle"));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
     AppTheme::setRole(m_title, AppTheme::Role::strong);
     layout->addWidget(m_title);
 
@@ -148,6 +150,13 @@ void SaleDialogPanel::updateItem(const SaleDialogItem& item)
 {
     m_item = item;
     fillBoxes();
+    // The counter places the panel by hand: a name of more lines makes it taller here.
+    adjustSize();
+}
+
+QSize SaleDialogPanel::sizeHint() const
+{
+    return { kWidth, layout()->totalHeightForWidth(kWidth) };
 }
 
 void SaleDialogPanel::focusQty()

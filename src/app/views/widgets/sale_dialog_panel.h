@@ -38,6 +38,8 @@ class SaleDialogPanel : public QFrame
     Q_OBJECT
 public:
     static constexpr int kWidth = 304;
+    /// Lines of the item's name shown at most.
+    static constexpr int kTitleLines = 3;
 
     /// services: the preferences the staff user and the memo's mode and sale day are read from and kept in, and
     /// the memo signal given after a line was added.
@@ -52,6 +54,9 @@ public:
 
     QCoro::Task<> handleSale();
     void handleOnlyMemo();
+
+    /// The panel's fixed width, and the height its content takes at that width (a long name takes more lines).
+    QSize sizeHint() const override;
 
 public slots:
     /// One key of the counter's numpad for the quantity: replaces a selected quantity, else is appended;

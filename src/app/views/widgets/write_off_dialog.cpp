@@ -7,6 +7,8 @@
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/amount_field_validator.h"
+#include "ui/common/dialog_frame.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/snack_bar.h"
 #include "ui/common/wrap_label.h"
 #include "ui/nav_icons.h"
@@ -30,7 +32,7 @@ WriteOffDialog::WriteOffDialog(const QString& title, const QString& itemName, bo
 {
     setObjectName(QStringLiteral("writeOffDialog"));
     setWindowTitle(title);
-    setMinimumWidth(340);
+    DialogFrame::fitWidth(this, 340);
     // A tap outside it, or Escape, closes it; a save already sent goes on.
     new OutsideClickCloser(this);
     auto* layout = new QVBoxLayout(this);
@@ -68,6 +70,8 @@ WriteOffDialog::WriteOffDialog(const QString& title, const QString& itemName, bo
     m_action = new BusyButton(title, QString());
     m_action->setObjectName(QStringLiteral("writeOffSave"));
     layout->addWidget(m_action);
+    // Enter in the quantity sends the entry; the month button opens its picker only when it has the focus.
+    DialogKeys::install(this, m_action);
     connect(m_action, &QPushButton::clicked, this, [this] { save(); });
     QTimer::singleShot(0, m_qty, qOverload<>(&QWidget::setFocus));
 }

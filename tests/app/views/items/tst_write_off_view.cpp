@@ -444,6 +444,42 @@ private slots:
                  QStringLiteral("2026-03-01T00:00:00+00:00"));
     }
 
+    /// Enter on the focused month button opens the picker and Enter there keeps the month shown; Enter in the
+    /// quantity sends the entry, and a second one sends nothing more: "1 Enter Enter" writes one off.
+    void enterDoesWhatTheFocusedButtonOrTheEntrySays()
+    {
+        m_clock = std::make_unique<MockClock>(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
+        addParacetamol();
+        openExpired();
+        QPointer<WriteOffDialog> dialog = openParacetamolDialog();
+        QVERIFY(dialog);
+        auto* month = dialog->findChild<QPushButton*>("writeOffMonth");
+        month->setFocus();
+        QTest::keyClick(month, Qt::Key_Return);
+        auto* picker = dialog->findChild<MonthPickerDialog*>();
+        QVERIFY(picker);
+        auto* months = picker->findChild<QComboBox*>("monthPickerMonth");
+        months->setCurrentIndex(2);
+        months->setFocus();
+        QTest::keyClick(months, Qt::Key_Return);
+        QCOMPARE(dialog->chosenDate(), QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+        QTRY_VERIFY(!dialog->findChild<MonthPickerDialog*>());
+
+        QPointer<QLineEdit> qty = dialog->findChild<QLineEdit*>("writeOffQty");
+        qty->setFocus();
+        QTest::keyClicks(qty, "1");
+        QTest::keyClick(qty, Qt::Key_Return);
+        QVERIFY(!dialog->findChild<MonthPickerDialog*>());
+        if (qty)
+            QTest::keyClick(qty, Qt::Key_Return);
+        QVERIFY(!dialog || !dialog->findChild<MonthPickerDialog*>());
+        QTRY_VERIFY(!m_view->dialog());
+        const auto sent = calls("add_item_expire_damage_stock");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().value("p_qty").toDouble(), 1.0);
+        QCOMPARE(sent.first().value("p_created_at").toString(), QStringLiteral("2026-03-01T00:00:00+00:00"));
+    }
+
     void refusedWriteOffKeepsTheDialogOpen()
     {
         addParacetamol();

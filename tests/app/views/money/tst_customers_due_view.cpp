@@ -6,6 +6,7 @@
 
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
+#include "ui/common/button_keys.h"
 #include "utils/local_session.h"
 #include "views/money/customers_due_view.h"
 #include "views/widgets/method_amount_fields.h"
@@ -111,6 +112,7 @@ class TstCustomersDueView : public QObject
     }
 
 private slots:
+    void initTestCase() { ButtonKeys::install(*qApp); }
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
@@ -409,6 +411,53 @@ private slots:
         QTest::qWait(50); // a request sent would have reached the in-process backend: none came
         QCOMPARE(calls("customer_due_action").size(), 0);
         QVERIFY(view->collectionDialog()->isVisible());
+    }
+
+    /// Enter on a card's focused "Collection" opens that customer's collection dialog, once, and books nothing.
+    void enterOnACardsCollectionOpensTheDialog()
+    {
+        openView();
+        auto* collection = card("01720300101")->findChild<QPushButton*>("collectionButton");
+        collection->setFocus();
+        server->clearCallLog();
+        QTest::keyClick(collection, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(view->collectionDialog() && view->collectionDialog()->isVisible(), 10000);
+        QVERIFY(view->collectionDialog()->findChild<MethodAmountFields*>());
+        int open = 0;
+        for (QDialog* d : view->findChildren<QDialog*>())
+            open += d->isVisible() ? 1 : 0;
+        QCOMPARE(open, 1);
+        QCOMPARE(calls("customer_due_action").size(), 0);
+    }
+
+    /// Enter on a focused button presses it; Enter in an amount presses "Collect Due", the dialog's main action.
+    void enterPressesTheFocusedButtonElseCollects_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("in the amount") << ""
+                                       << "collect";
+        QTest::newRow("on Collect Due") << "collectDueButton"
+                                        << "collect";
+        QTest::newRow("on Add Due") << "addDueButton"
+                                    << "due";
+    }
+    void enterPressesTheFocusedButtonElseCollects()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QString, action);
+        openView();
+        MethodAmountFields* fields = openCollection("01720300101");
+        QVERIFY(fields);
+        fields->field("cash")->setText("10");
+        QWidget* target = focused.isEmpty() ? static_cast<QWidget*>(fields->field("cash"))
+                                            : view->collectionDialog()->findChild<QPushButton*>(focused);
+        target->setFocus();
+        server->clearCallLog();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("customer_due_action").size(), 1, 10000);
+        QCOMPARE(calls("customer_due_action").first().args.toObject().value("p_action").toString(), action);
+        QTRY_VERIFY(!view->isActionRunning());
     }
 
     void aDoubleClickSendsOneAction()

@@ -246,6 +246,15 @@ class TstMoneyActionsOnce : public QObject
                                  { "bmp", 220.0 },
                                  { "csp", 200.0 },
                                  { "sell_date", "2025-03-04" } };
+        // The item sells at 110 and was bought at 75 when the two pieces are sold.
+        QJsonObject item = server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", returnedItem } })
+                               .first()
+                               .toObject();
+        QJsonObject data = item.value("data").toObject();
+        data.insert("dpr", 110.0);
+        data.insert("sfx", 75.0);
+        server->updateRows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", returnedItem } },
+                           { { "data", data } });
         awaitOk(client->rpc("process_sell_transaction",
                             { { "p_item_id", returnedItem }, { "p_name", "Line 0" }, { "p_qty", 2 } }));
         awaitOk(client->rpc("save_sell_history_and_memo",
@@ -262,8 +271,8 @@ class TstMoneyActionsOnce : public QObject
                                                            { "csp", 200 },
                                                            { "snm", "owner" } } } },
                               { "p_memo_id", kMemo },
-                              { "p_sub_total", 200 },
-                              { "p_disc", 0 },
+                              { "p_sub_total", 220 },
+                              { "p_disc", 20 },
                               { "p_prev_due", 0 },
                               { "p_payable", 200 },
                               { "p_paid", 200 },

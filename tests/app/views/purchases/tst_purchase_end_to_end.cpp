@@ -18,6 +18,7 @@
 #include "views/widgets/payment_method_dialog.h"
 #include "views/widgets/stock_update_dialog_panel.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -104,6 +105,34 @@ class TstPurchaseEndToEnd : public QObject
         QTest::mouseClick(panel->findChild<QPushButton*>("panelAddButton"), Qt::LeftButton);
         QTRY_COMPARE(view.lineRows().size(), before + 1);
         QTRY_VERIFY(!view.isPanelShown());
+    }
+
+    /// Shoots the page at 1000x800 and 420x800 (`name`-1000, `name`-420) as the user sees it once the line's note
+    /// ("Item added ...") has gone and the cards it replaced are deleted, and leaves it at 1000x800.
+    static void shootListAtBothSizes(StockUpdateView& view, const QString& name)
+    {
+        if (auto* note = SnackBar::shown(&view))
+            note->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        kShots.save(view, name + "-1000");
+        view.resize(420, 800);
+        QCoreApplication::processEvents();
+        kShots.save(view, name + "-420");
+        view.resize(1000, 800);
+    }
+
+    /// Adds a line of `qty` bought for `total` in all, ticking the total-buy choice when the list has no mode yet.
+    static void addLineWithTotal(StockUpdateView& view, const QString& qty, const QString& total)
+    {
+        QTRY_VERIFY(view.isPanelShown());
+        auto* panel = view.panel();
+        auto* mode = panel->findChild<QCheckBox*>("panelModeCheck");
+        if (!mode->isChecked())
+            QTest::mouseClick(mode, Qt::LeftButton);
+        QVERIFY(mode->isChecked());
+        QTest::keyClicks(panel->findChild<QLineEdit*>("panelTotalBuyInput"), total);
+        addLine(view, qty);
     }
 
 private slots:
@@ -251,6 +280,34 @@ private slots:
         kShots.save(view, "saved-420");
     }
 
+    // Lines bought with their totals set Total Buy Price, and Due follows it as it follows a typed one, also for a
+    // line added after Paid Amount was typed: the supplier is owed the Due the page showed.
+    void linesWithTheirTotalsLeaveTheDueShown()
+    {
+        const double dueBefore = supplierDue("squarepharmaceuticalsplc");
+        StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(m_client), m_prefs.get(), Clock::real());
+        QVERIFY(e2e::shown(view));
+        QTRY_VERIFY(view.isLoaded());
+        pick(view, "xeldrin");
+        addLineWithTotal(view, "5", "40");
+        QCOMPARE(edit(view, "purchaseTotalBuyPrice")->text(), QStringLiteral("40.000"));
+        type(view, "purchasePaidAmount", "30");
+        QCOMPARE(edit(view, "purchaseDue")->text(), QStringLiteral("10.00"));
+        pick(view, "xetril");
+        addLineWithTotal(view, "3", "24");
+        edit(view, "purchaseSearchInput")->clear();
+        QTRY_VERIFY(view.results().isEmpty());
+        QCOMPARE(edit(view, "purchaseTotalBuyPrice")->text(), QStringLiteral("64.000"));
+        QCOMPARE(edit(view, "purchasePaidAmount")->text(), QStringLiteral("30"));
+        QCOMPARE(edit(view, "purchaseDue")->text(), QStringLiteral("34.00"));
+        shootListAtBothSizes(view, "total-buy");
+
+        type(view, "purchaseInvoiceId", "E2E-T1");
+        saveConfirmed(view, "Confirm Purchase");
+        QVERIFY(view.lineRows().isEmpty());
+        QCOMPARE(supplierDue("squarepharmaceuticalsplc"), dueBefore + 34);
+    }
+
     void partOfAPurchaseIsReturnedWithTheMoneyReceived()
     {
         startLivedInShop();
@@ -306,16 +363,7 @@ private slots:
         QCOMPARE(view.methodLabel(), QStringLiteral("Multiple"));
         QCOMPARE(edit(view, "purchasePaidAmount")->text(), QStringLiteral("18.00"));
         QCOMPARE(edit(view, "purchaseDue")->text(), QStringLiteral("6.00"));
-        // The page as the user sees it once "Item added in estimated mode" has gone.
-        if (auto* note = SnackBar::shown(&view))
-            note->hide();
-        QCoreApplication::processEvents();
-        kShots.save(view, "return-list-1000");
-        view.resize(420, 800);
-        QCoreApplication::processEvents();
-        kShots.save(view, "return-list-420");
-
-        view.resize(1000, 800);
+        shootListAtBothSizes(view, "return-list");
 
         saveConfirmed(view, "Confirm Purchase Return");
         QCOMPARE(m_fx->stockOf(itemId), stock - 4);

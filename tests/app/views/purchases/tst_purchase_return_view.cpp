@@ -227,7 +227,10 @@ private slots:
     {
         const double cash = methodAmount("cash");
         const double bank = methodAmount("bank");
-        const QJsonObject before = supplier();
+        // The shop owes the supplier 100: the return's Due comes off it.
+        m_server->insertRow(
+            "cli_company",
+            { { "won_uid", m_shop.uid }, { "comid", "acmepharma" }, { "cname", "Acme Pharma" }, { "due", 100 } });
         prepareReturn();
         m_server->clearCallLog();
         pressSave("✅ Purchase Return saved successfully.");
@@ -246,7 +249,7 @@ private slots:
 
         QCOMPARE(item("alpha").value("htl").toDouble(), 7.5);
         QCOMPARE(item("beta").value("htl").toDouble(), 1.0);
-        QCOMPARE(supplier().value("due").toDouble(), before.value("due").toDouble() - 12.5);
+        QCOMPARE(supplier().value("due").toDouble(), 87.5);
         QCOMPARE(methodAmount("cash"), cash + 40);
         QCOMPARE(methodAmount("bank"), bank + 50);
         QCOMPARE(invoices().size(), 1);

@@ -428,17 +428,28 @@ private slots:
         QCOMPARE(m_view->maxPaidAmount(), std::max(shown.at(0).toDouble() - shown.at(3).toDouble(), 0.0));
     }
 
-    void programMadeTotalBuyLeavesDue()
+    // Due is what Total Buy Price leaves after Adjust Amount and Paid Amount also when the lines set that total: the
+    // save sends the Due shown, and the supplier is owed no more and no less than that remainder.
+    void programMadeTotalBuyMovesDue()
     {
         StockUpdateDB::insertItem(line("alpha", "4", "30", "100"));
         build();
         QCOMPARE(edit("purchaseTotalBuyPrice")->text(), QString("100.000"));
+        QCOMPARE(edit("purchaseDue")->text(), QString("100.00"));
         type("purchasePaidAmount", "60");
         QCOMPARE(edit("purchaseDue")->text(), QString("40.00"));
         StockUpdateDB::insertItem(line("beta", "1", "80", "50"));
         m_view->loadSqliteItems();
         QCOMPARE(edit("purchaseTotalBuyPrice")->text(), QString("150.000"));
-        QCOMPARE(edit("purchaseDue")->text(), QString("40.00")); // until a money field is edited
+        QCOMPARE(edit("purchasePaidAmount")->text(), QString("60"));
+        QCOMPARE(edit("purchaseDue")->text(), QString("90.00"));
+        // A line taken off lowers the total below what was paid: Paid Amount is held to it, nothing is left owed.
+        type("purchasePaidAmount", "140");
+        QCOMPARE(edit("purchaseDue")->text(), QString("10.00"));
+        m_view->deleteLine(m_view->lineRows().first().id);
+        QCOMPARE(edit("purchaseTotalBuyPrice")->text(), QString("100.000"));
+        QCOMPARE(edit("purchasePaidAmount")->text(), QString("100.00"));
+        QCOMPARE(edit("purchaseDue")->text(), QString("0"));
     }
 
     void amountCleaner_data()

@@ -8,6 +8,7 @@
 #include "local_backend/local_store.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "utils/access_guard.h"
 #include "views/settings/user_manage_screen.h"
 #include "views/widgets/account_dropdown.h"
@@ -67,6 +68,7 @@ private slots:
     void rows_data();
     void rows();
     void noRows();
+    void longNamesReadApartOnANarrowWindow();
     void bothModes();
     void accountsOfTheGroup();
     void switchGuards_data();
@@ -120,6 +122,36 @@ void TstUserManageScreen::rows()
         headers << table->horizontalHeaderItem(c)->text();
     QCOMPARE(headers, (QStringList { "Username", "Role", "Status", "Device", "Action" }));
     QVERIFY(table->cellWidget(0, 4)->findChild<QPushButton*>("editUserButton"));
+}
+
+// Two 300-character user names that begin alike, one in words and one unbroken: on the narrowest window each wraps
+// into lines of its own cell, enough of it to tell the two apart, and its row is as tall as those lines.
+void TstUserManageScreen::longNamesReadApartOnANarrowWindow()
+{
+    SessionFixture f;
+    f.signInMain("OWNER");
+    const QString spaced = QString("Night Shift Counter Assistant Trainee ").repeated(8).left(300);
+    const QString unbroken = QString("NightShiftCounterAssistantTrainee").repeated(10).left(300);
+    QJsonArray users;
+    for (const QString& name : { spaced, unbroken })
+        users.append(QJsonObject { { "username", name }, { "role", "salesman" }, { "active", true } });
+    answerUsers(*f.server, { { "status", "ok" }, { "has_owner", true }, { "users", users } });
+    UserManageScreen screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
+    screen.resize(404, 700);
+    screen.show();
+    QTRY_COMPARE(screen.users().size(), 2);
+    auto* table = screen.findChild<QTableWidget*>("usersTable");
+    QStringList shown;
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(table->item(row, 0)->text(), row == 0 ? spaced : unbroken);
+        auto* cell = qobject_cast<WrapLabel*>(table->cellWidget(row, 0));
+        QVERIFY(cell);
+        const QStringList lines = cell->shownLines(cell->width());
+        QVERIFY2(lines.size() > 1, qPrintable(lines.join('|')));
+        QTRY_VERIFY(cell->height() >= cell->heightForWidth(cell->width()));
+        shown << lines.join(' ');
+    }
+    QVERIFY2(shown.at(0).simplified() != shown.at(1).simplified(), qPrintable(shown.join(" / ")));
 }
 
 void TstUserManageScreen::noRows()

@@ -5,6 +5,7 @@
 #include "temp_preferences.h"
 
 #include "shared/operation_step_log.h"
+#include "ui/common/button_keys.h"
 #include "ui/common/message_dialog.h"
 #include "utils/local_session.h"
 #include "views/staff/employees_view.h"
@@ -97,6 +98,7 @@ class TstEmployeesView : public QObject
     }
 
 private slots:
+    void initTestCase() { ButtonKeys::install(*qApp); }
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
@@ -288,6 +290,65 @@ private slots:
         QCOMPARE(salary->text(), QString("0"));
         salary->setText(typed);
         QCOMPARE(salary->text(), kept);
+    }
+
+    /// Enter on a tile's focused button does what the button says, once: "Add Record" opens the pay record,
+    /// "Details" the employee's details.
+    void enterOnATilesButtonPressesIt_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Add Record") << "addRecordButton";
+        QTest::newRow("Details") << "detailsButton";
+    }
+    void enterOnATilesButtonPressesIt()
+    {
+        QFETCH(QString, button);
+        openView(600);
+        auto* pressed = view->findChild<QFrame*>("employeeTile_" + rahim)->findChild<QPushButton*>(button);
+        pressed->setFocus();
+        server->clearCallLog();
+        QTest::keyClick(pressed, Qt::Key_Return);
+        if (button == "addRecordButton") {
+            QVERIFY(waitDialog());
+            QCOMPARE(view->dialog()->mode(), EmployeeDialog::Mode::PayRecord);
+            QCOMPARE(view->findChildren<EmployeeDialog*>().size(), 1);
+            QVERIFY(!view->isPanelOpen());
+        } else {
+            QVERIFY(view->isPanelOpen());
+            QCOMPARE(view->selectedEmpId(), rahim);
+            QVERIFY(!view->dialog());
+        }
+        QCOMPARE(calls("update_employee_with_history").size(), 0);
+    }
+
+    /// Enter on a focused button does what it says; in a field it presses the main button, "Add Record".
+    void enterPressesTheFocusedButtonElseTheMainOne_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("on Add Record") << "saveButton" << true;
+        QTest::newRow("in an amount") << "salaryAmountField" << true;
+        QTest::newRow("on Cancel") << "cancelButton" << false;
+    }
+    void enterPressesTheFocusedButtonElseTheMainOne()
+    {
+        QFETCH(QString, focused);
+        QFETCH(bool, saves);
+        openView();
+        QPointer<EmployeeDialog> dialog = openPayRecord(rahim);
+        QVERIFY(dialog);
+        // A pay record opens with nothing paid, every amount at 0 as typed fields open.
+        QCOMPARE(dialog->amountFields()->field("cash")->text(), QString("0"));
+        in<QLineEdit>(dialog, "salaryAmountField")->setText("700");
+        QCOMPARE(dialog->amountFields()->field("cash")->text(), QString("700.00"));
+        server->clearCallLog();
+        auto* target = dialog->findChild<QWidget*>(focused);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 10000);
+        if (saves)
+            QTRY_COMPARE_WITH_TIMEOUT(view->lastMessage(), QString("Record added successfully"), 10000);
+        QCOMPARE(calls("update_employee_with_history").size(), saves ? 1 : 0);
     }
 
     void aPayRecordFollowsCashAndBooksIt()

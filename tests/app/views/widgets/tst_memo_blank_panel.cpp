@@ -969,6 +969,60 @@ private slots:
         QVERIFY(m_panel->memoLines().isEmpty());
     }
 
+    // Another desk collects part of the customer's due while the memo is open: the save is refused and books
+    // nothing, the memo comes back with the due as it stands now, and the next save books what it then shows.
+    void previousDueCollectedElsewhereIsReadAgainBeforeTheNextSave()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        QTest::keyClicks(child<QLineEdit>("customerMobileInput"), "01711000000");
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->customerStatus(), QString("Found"), 5000);
+        QCOMPARE(m_panel->previousDue(), 250.5);
+        typePaid("100");
+        QCoro::waitFor(m_session->client().rpc("customer_due_action",
+                                               { { "p_mobile", "01711000000" },
+                                                 { "p_amount", 50 },
+                                                 { "p_action", "collect" },
+                                                 { "p_perform_by", "USER2" },
+                                                 { "p_idempotency_key", "desk2:collect" } }));
+        const QJsonArray recordBefore = m_session->backend().rows("customer_due", { { "mobile", "01711000000" } });
+        const double cashBefore = methodAmount("cash");
+
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QMessageBox* box = messageBox();
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QString("Alert"));
+        QVERIFY2(box->text().contains("owes now: 200.500"), qPrintable(box->text()));
+        // Nothing was booked, and the memo shows what the customer owes now.
+        QVERIFY(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).isEmpty());
+        QCOMPARE(methodAmount("cash"), cashBefore);
+        QCOMPARE(m_session->backend().rows("customer_due", { { "mobile", "01711000000" } }), recordBefore);
+        QCOMPARE(m_panel->memoLines().size(), 1);
+        QCOMPARE(m_panel->previousDue(), 200.5);
+        QCOMPARE(m_panel->payable(), 220.5);
+        QCOMPARE(m_counter->preferences().doubleOr("memo_draft_previous_due"), 200.5);
+        QVERIFY(m_panel->isReserved());
+        saveScreenshot("-due-changed");
+        saveScreenshot("-due-changed-alert", box);
+        box->close();
+
+        typePaid("100");
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        const QJsonArray saved = m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } });
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().toObject().value("prev_due").toDouble(), 200.5);
+        QCOMPARE(saved.first().toObject().value("due").toDouble(), 120.5);
+        QCOMPARE(m_session->backend()
+                     .rows("customer_due", { { "customer", "person" }, { "mobile", "01711000000" } })
+                     .first()
+                     .toObject()
+                     .value("amount")
+                     .toDouble(),
+                 120.5);
+        QCOMPARE(methodAmount("cash"), cashBefore + 100);
+    }
+
     void memoOnlySaveSendsNothing()
     {
         addLine("h1", kNapa, "Napa", 2, 10, 7);
@@ -1025,7 +1079,10 @@ private:
                                { historyId, historyId, itemId, name, qty, up, buy, total, qty * buy, total, total,
                                  QDate::currentDate().toString("yyyy-MM-dd") });
         recordSales(m_session->backend(), m_session->shop().uid,
-                    { QJsonObject { { "item_id", itemId }, { "qty", Amounts::cleanSale(qty) } } });
+                    { QJsonObject { { "item_id", itemId },
+                                    { "qty", Amounts::cleanSale(qty) },
+                                    { "bmp", Amounts::cleanSale(qty * up) },
+                                    { "bby", Amounts::cleanSale(qty * buy) } } });
     }
 
     void openPanel(std::function<void()> focusSearch = {})

@@ -1,8 +1,11 @@
 // The payment method dialog under the maximum-paid policy of the purchase, return and transfer pages; the memo's
 // own policy is covered by the memo panel's tests.
+#include "ui/common/dialog_frame.h"
+#include "ui/common/wrap_label.h"
 #include "views/widgets/payment_method_dialog.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -107,6 +110,44 @@ private slots:
         QVERIFY(d.canAccept());
         QVERIFY(warning->isHidden());
         QCOMPARE(d.findChild<QLabel*>("dialogDue")->text(), QString("50.00"));
+    }
+
+    /// Each method's whole name reads beside its field, or above it when it takes more than a line: never cut,
+    /// never overlapping its field, never widening the dialog past the window it opens over.
+    void everyNameReadsWholeBesideOrAboveItsField()
+    {
+        QWidget window;
+        window.resize(420, 800);
+        window.show();
+        const QString spaced = QString("Mobile Banking Wallet Merchant Account Settlement ").repeated(6).trimmed();
+        const QString unbroken = QString("MobileBankingWalletMerchantAccountSettlement").repeated(7).left(300);
+        const QList<QVariantMap> methods { { { "method_key", "cash" }, { "method_name", "Cash" } },
+                                           { { "method_key", "long_1" }, { "method_name", spaced } },
+                                           { { "method_key", "long_2" }, { "method_name", unbroken } } };
+        PaymentMethodDialog d(methods, {}, 0, 100, PaymentMethodDialog::Policy::memo(), &window);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(d.width() <= window.width() - 2 * DialogFrame::kWindowMargin);
+        // As tall as the names' lines at its width.
+        QTRY_VERIFY(d.height() >= d.layout()->totalHeightForWidth(d.width()));
+        const auto onDialog = [&d](QWidget* w) { return QRect(w->mapTo(&d, QPoint(0, 0)), w->size()); };
+        for (const QVariantMap& m : methods) {
+            const QString key = m.value("method_key").toString();
+            auto* name = d.findChild<WrapLabel*>("methodAmountLabel_" + key);
+            QLineEdit* input = field(d, key);
+            QVERIFY(name && input);
+            QCOMPARE(name->text(), m.value("method_name").toString());
+            QVERIFY2(!name->isCut(), qPrintable(key));
+            QVERIFY2(name->height() >= name->heightForWidth(name->width()), qPrintable(key));
+            const QRect n = onDialog(name);
+            const QRect f = onDialog(input);
+            QVERIFY2(!n.intersects(f), qPrintable(key));
+            QVERIFY2(d.rect().contains(n) && d.rect().contains(f), qPrintable(key));
+            if (key == "cash")
+                QVERIFY(n.right() < f.left() && f.top() <= n.bottom()); // beside
+            else
+                QVERIFY(f.top() > n.bottom()); // under it
+        }
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 #include "shared/operation_step_log.h"
 #include "test_env.h"
+#include "ui/common/wrap_label.h"
 #include "utils/memo_running_mode.h"
 #include "views/widgets/sale_dialog_panel.h"
 
@@ -328,6 +329,40 @@ private slots:
         QTest::mouseClick(m_panel->findChild<QLineEdit*>("takaInput"), Qt::LeftButton);
         QVERIFY(messageOf(m_panel.get()));
         QCOMPARE(messageOf(m_panel.get())->windowTitle(), QString("Taka Field Locked"));
+    }
+
+    /// A name of any length, an unbroken one too, wraps into the panel's width up to three lines ending in an
+    /// ellipsis, with the whole name and unit as the tooltip; the panel is as tall as the lines it shows.
+    void longNameWrapsWithAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << "Napa 500mg" << 1 << false;
+        QTest::newRow("two lines") << "Napa Extra 500 mg+65 mg Tablet Strip of ten" << 2 << false;
+        QTest::newRow("300 in words") << QString("Paracetamol Extended Release ").repeated(10).trimmed() << 3 << true;
+        QTest::newRow("300 unbroken") << QString("ParacetamolExtendedRelease").repeated(12).left(300) << 3 << true;
+    }
+    void longNameWrapsWithAnEllipsis()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        SaleDialogItem item = napa();
+        item.itemName = name;
+        makePanel(item);
+        m_panel->adjustSize();
+        auto* title = m_panel->findChild<WrapLabel*>("saleTitle");
+        QVERIFY(title);
+        QCOMPARE(title->text(), name + " (Tab)");
+        const QStringList shown = title->shownLines(title->width());
+        QCOMPARE(int(shown.size()), lines);
+        QCOMPARE(title->isCut(), cut);
+        QCOMPARE(shown.last().endsWith(QChar(0x2026)), cut);
+        for (const QString& line : shown)
+            QVERIFY2(title->fontMetrics().horizontalAdvance(line) <= title->width(), qPrintable(line));
+        QVERIFY(title->height() >= title->heightForWidth(title->width()));
+        QCOMPARE(m_panel->width(), SaleDialogPanel::kWidth);
     }
 
 private:
