@@ -1,6 +1,7 @@
 #include "kill_child_harness.h"
 
 #include "backend/supabase_client.h"
+#include "demo_shop_template.h"
 #include "platform/preferences.h"
 #include "task_error.h"
 
@@ -66,7 +67,7 @@ KillTestShop::KillTestShop(const QString& folder, const QString& childProgram)
 
 bool KillTestShop::start(QString* error)
 {
-    if (!m_backend.start(error))
+    if (!demoshoptemplate::copyTo(shopOptions(m_backend.dataDir()), error) || !m_backend.start(error))
         return false;
     m_shop = m_backend.seedDemo();
     return true;
