@@ -54,6 +54,7 @@ localbackend::LocalBackend::Options shopOptions(const QString& folder)
 {
     localbackend::LocalBackend::Options options { folder };
     options.demoPastSales = false;
+    options.passwordIterations = 1000; // keeps each start of the child, which signs in, quick
     return options;
 }
 
