@@ -32,7 +32,7 @@ private slots:
     void init()
     {
         FinalMemoDB::close();
-        m_fx = std::make_unique<ClientBackendFixture>(true);
+        m_fx = std::make_unique<ClientBackendFixture>(ClientBackendFixture::Start::LivedInDemoShop);
         QVERIFY(m_fx->started);
         m_client = m_fx->signInDemoShop();
     }
