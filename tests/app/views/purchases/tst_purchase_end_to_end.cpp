@@ -19,9 +19,12 @@
 #include "views/widgets/stock_update_dialog_panel.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +40,13 @@ class TstPurchaseEndToEnd : public QObject
     std::unique_ptr<Preferences> m_prefs;
 
     static QLineEdit* edit(QWidget& view, const char* name) { return view.findChild<QLineEdit*>(QLatin1String(name)); }
+    /// The line cards a reader sees: shown and laid out to a height.
+    static int visibleCards(QWidget& view)
+    {
+        const auto cards = view.findChildren<QFrame*>(QStringLiteral("purchaseLineCard"));
+        return int(std::count_if(cards.begin(), cards.end(),
+                                 [](QFrame* card) { return card->isVisible() && card->height() > 0; }));
+    }
 
     static void type(QWidget& view, const char* name, const QString& text)
     {
@@ -200,6 +210,8 @@ private slots:
         QCOMPARE(edit(again, "purchaseTotalMrp")->text(), QStringLiteral("53.00"));
         QCOMPARE(edit(again, "purchaseAdjustAmount")->text(), QStringLiteral("0"));
         QCOMPARE(edit(again, "purchaseDue")->text(), QStringLiteral("0"));
+        // The cards are shown as the reader sees them before the page is shot.
+        QTRY_COMPARE(visibleCards(again), 2);
         kShots.save(again, "restarted");
     }
 
