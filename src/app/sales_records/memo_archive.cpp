@@ -42,7 +42,7 @@ template <typename T> struct OffThread
 };
 
 /// What a future hands over: shared, so that the future's own copy and the caller's are one (a shop's lists run to
-/// tens of megabytes, and the futures live as long as the load).
+/// megabytes, and the futures live as long as the load).
 template <typename T> using Handed = std::shared_ptr<OffThread<T>>;
 
 /// Runs `work` on the thread pool; its answer, or the text of what it threw, comes back through the future. The
@@ -92,7 +92,7 @@ MemoArchive::MemoArchive(SalesRecordsBackend& backend, QObject* parent)
 
 MemoArchive::~MemoArchive()
 {
-    // A shop's list runs to tens of megabytes; the C library would keep them for this process's next allocations.
+    // A shop's list runs to megabytes; the C library would keep them for this process's next allocations.
     m_master.clear();
     m_loaded = {};
     m_shown = {};
@@ -213,8 +213,9 @@ QCoro::Task<> MemoArchive::loadMemos()
         } while (m_nextIndex < ownPages && m_nextIndex < masterCount());
         if (ownPages > 0)
             keepLoadedPages(uid);
-        // Making the list passed through several times what it keeps (the server's answer, its decoding, the joins):
-        // given back to the system now rather than held while the page is open and after.
+        // Making the list passed through more than it keeps (the server's answer, each header decoded on its way,
+        // this computer's ids and dates): given back to the system now rather than held while the page is open and
+        // after.
         FreedMemory::handBack();
     } catch (...) {
         const QString error = FailureText::of(std::current_exception());
