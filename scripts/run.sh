@@ -4,7 +4,7 @@
 # ~/.local/share/corvanta-local-backend. JOBS=N limits the build to N compilers at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --program
 TARGETS=program scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 DATA_DIR=${CORVANTA_LOCAL_DATA:-$HOME/.local/share/corvanta-local-backend}

@@ -9,6 +9,7 @@
 #include "screenshot_hook.h"
 #include "startup_trace.h"
 #include "ui/app_theme.h"
+#include "ui/common/button_keys.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_manager.h"
 
@@ -27,6 +28,7 @@ int corvanta_app_main(int argc, char** argv, const char* dataDir)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppPaths::setDataDir(QString::fromUtf8(dataDir ? dataDir : ""));
     AppTheme::apply(app);
+    ButtonKeys::install(app);
     installAppServices();
     AppContext context;
 

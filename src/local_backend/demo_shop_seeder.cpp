@@ -329,7 +329,9 @@ void seedEmployees(LocalBackend& backend, const QString& uid, const QString& ema
 
 void seedGlobalItemDictionary(LocalBackend& backend)
 {
-    const QJsonArray rows = catalogue::dictionaryRows(
+    // The same rows every time (a fixed seed), drawn from a catalogue of thousands that takes a good part of a
+    // demo shop's seeding to generate: made once for every shop this process seeds.
+    static const QJsonArray rows = catalogue::dictionaryRows(
         catalogue::generate(catalogue::kShippedSeed, catalogue::kShippedRows), catalogue::kShippedSeed, 300);
     if (rows.isEmpty()
         || !backend

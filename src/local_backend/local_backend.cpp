@@ -113,6 +113,7 @@ struct LocalBackend::Private
     };
     QHash<QString, InjectedError> errors;
     QHash<QString, InjectedError> tableWriteErrors;
+    QHash<QString, InjectedError> tableReadErrors;
     QHash<QString, int> delays;
     QHash<QString, int> heldAnswers;
     QList<CallRecord> log;
@@ -381,8 +382,10 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
             args = params;
         }
         record(QStringLiteral("rest"), name, request.method, args, *caller);
-        if (request.method != "GET" && request.method != "HEAD" && tableWriteErrors.contains(name)) {
-            InjectedError& injected = tableWriteErrors[name];
+        const bool read = request.method == "GET" || request.method == "HEAD";
+        if (QHash<QString, InjectedError>& injections = read ? tableReadErrors : tableWriteErrors;
+            injections.contains(name)) {
+            InjectedError& injected = injections[name];
             if (++injected.calls >= injected.fromCall)
                 return RestHandler::faultResponse(Fault(injected.status, injected.message));
         }
@@ -798,6 +801,11 @@ void LocalBackend::injectTableWriteError(const QString& table, const QString& me
     d->tableWriteErrors.insert(table, { message, httpStatus, std::max(fromCall, 1), 0 });
 }
 
+void LocalBackend::injectTableReadError(const QString& table, const QString& message, int httpStatus, int fromCall)
+{
+    d->tableReadErrors.insert(table, { message, httpStatus, std::max(fromCall, 1), 0 });
+}
+
 void LocalBackend::injectDelay(const QString& name, int ms)
 {
     d->delays.insert(name, ms);
@@ -812,6 +820,7 @@ void LocalBackend::clearInjections()
 {
     d->errors.clear();
     d->tableWriteErrors.clear();
+    d->tableReadErrors.clear();
     d->delays.clear();
     d->heldAnswers.clear();
 }

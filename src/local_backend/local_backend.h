@@ -161,6 +161,8 @@ public:
     void injectError(const QString& name, const QString& message, int httpStatus = 400, int fromCall = 1);
     /// REST writes (insert, update, upsert, delete) of a table fail the same way; reads go on.
     void injectTableWriteError(const QString& table, const QString& message, int httpStatus = 400, int fromCall = 1);
+    /// REST reads of a table fail the same way; writes go on.
+    void injectTableReadError(const QString& table, const QString& message, int httpStatus = 500, int fromCall = 1);
     /// Calls of a procedure or function, or requests of a table, answer only after this delay.
     void injectDelay(const QString& name, int ms);
     /// Calls of a procedure or function, or writes of a table, are carried out at once but answered only after this

@@ -341,8 +341,8 @@ private slots:
     void theLivedInShopHasPastPurchaseReturns()
     {
         // Against the same shop seeded without its past: the returns took stock, due and MRP value back.
-        ClientBackendFixture plainFx;
-        ClientBackendFixture livedFx(true);
+        ClientBackendFixture plainFx(ClientBackendFixture::Start::DemoShop);
+        ClientBackendFixture livedFx(ClientBackendFixture::Start::LivedInDemoShop);
         QVERIFY(plainFx.started && livedFx.started);
         LocalBackend& plain = *plainFx.server;
         LocalBackend& lived = *livedFx.server;

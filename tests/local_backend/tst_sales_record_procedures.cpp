@@ -100,7 +100,7 @@ private slots:
         // A fixture of its own: the demo shop with its past sales.
         m_client = nullptr;
         m_backend = nullptr;
-        m_fx = std::make_unique<ClientBackendFixture>(true);
+        m_fx = std::make_unique<ClientBackendFixture>(ClientBackendFixture::Start::LivedInDemoShop);
         QVERIFY(m_fx->started);
         m_client = m_fx->signInDemoShop();
         m_backend = m_fx->server.get();

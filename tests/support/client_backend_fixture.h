@@ -1,10 +1,11 @@
 #pragma once
 
 // A local backend on a free port with clients pointed at it; each client has its own preference file.
-// signInDemoShop() seeds the demo shop and answers a client signed in to it.
+// signInDemoShop() seeds the demo shop (unless the server started on it) and answers a client signed in to it.
 
 #include "backend/realtime_client.h"
 #include "backend/supabase_client.h"
+#include "demo_shop_template.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
 #include "recorded_sales.h"
@@ -83,10 +84,24 @@ public:
     /// The seeded shop, once signInDemoShop() ran.
     localbackend::DemoShop demoShop;
 
-    /// `demoPastSales`: the demo shop comes with its two months of past sales; most tests count from none.
-    explicit ClientBackendFixture(bool demoPastSales = false)
-        : m_demoPastSales(demoPastSales)
+    /// What the server's data folder holds when it first starts.
+    enum class Start {
+        /// Nothing yet: signInDemoShop() seeds the demo shop itself.
+        Empty,
+        /// The demo shop, copied from the one this test process seeded first.
+        DemoShop,
+        /// The demo shop with its two months of past sales; most tests count from none.
+        LivedInDemoShop,
+    };
+
+    explicit ClientBackendFixture(Start start = Start::Empty)
+        : m_demoPastSales(start == Start::LivedInDemoShop)
     {
+        QString error;
+        if (start != Start::Empty && !demoshoptemplate::copyTo(options(0, LocalBackend::Options().maxRows), &error)) {
+            qWarning() << "no demo shop for the local backend:" << error;
+            return;
+        }
         started = startServer(0);
     }
     ~ClientBackendFixture() = default;
@@ -96,11 +111,7 @@ public:
     /// maxRows: the server's cap on the rows of one read.
     bool startServer(quint16 port, qint64 maxRows = LocalBackend::Options().maxRows)
     {
-        LocalBackend::Options options { env.path() + "/backend", port };
-        options.maxRows = maxRows;
-        options.demoPastSales = m_demoPastSales;
-        options.passwordIterations = 1000; // keeps sign-ups and sign-ins quick in tests
-        server = std::make_unique<LocalBackend>(options);
+        server = std::make_unique<LocalBackend>(options(port, maxRows));
         QString error;
         const bool ok = server->start(&error);
         if (!ok)
@@ -161,7 +172,7 @@ public:
     static bool startDemoShop(std::unique_ptr<ClientBackendFixture>& fx, LocalBackend*& backend,
                               SupabaseClient*& client, localbackend::DemoShop& shop)
     {
-        fx = std::make_unique<ClientBackendFixture>();
+        fx = std::make_unique<ClientBackendFixture>(Start::DemoShop);
         if (!fx->started)
             return false;
         backend = fx->server.get();
@@ -189,6 +200,15 @@ public:
     }
 
 private:
+    LocalBackend::Options options(quint16 port, qint64 maxRows) const
+    {
+        LocalBackend::Options options { env.path() + "/backend", port };
+        options.maxRows = maxRows;
+        options.demoPastSales = m_demoPastSales;
+        options.passwordIterations = 1000; // keeps sign-ups and sign-ins quick in tests
+        return options;
+    }
+
     std::vector<std::unique_ptr<Preferences>> m_prefs;
     std::vector<std::unique_ptr<SupabaseClient>> m_clients;
     QHash<QString, QString> m_users;

@@ -1,6 +1,7 @@
 #include "demo_shop_session.h"
 
 #include "backend/supabase_client.h"
+#include "demo_shop_template.h"
 #include "platform/preferences.h"
 
 #include <QJsonObject>
@@ -15,6 +16,8 @@ DemoShopSession::DemoShopSession(const QString& folder, bool longNames)
     // The tests on this shop count from an empty sales history.
     options.demoPastSales = false;
     options.demoLongNames = longNames;
+    if (!demoshoptemplate::copyTo(options, &m_error))
+        return;
     m_backend = std::make_unique<localbackend::LocalBackend>(options);
     if (!m_backend->start(&m_error))
         return;

@@ -21,7 +21,7 @@
 #include <QtTest>
 
 EndToEndFixture::EndToEndFixture(bool demoPastSales, Stores stores)
-    : ClientBackendFixture(demoPastSales)
+    : ClientBackendFixture(demoPastSales ? Start::LivedInDemoShop : Start::DemoShop)
     , m_stores(stores)
 {
     if (m_stores == Stores::Counter)

@@ -1,6 +1,7 @@
 #include "kill_child_harness.h"
 
 #include "backend/supabase_client.h"
+#include "demo_shop_template.h"
 #include "platform/preferences.h"
 #include "task_error.h"
 
@@ -53,6 +54,7 @@ localbackend::LocalBackend::Options shopOptions(const QString& folder)
 {
     localbackend::LocalBackend::Options options { folder };
     options.demoPastSales = false;
+    options.passwordIterations = 1000; // keeps each start of the child, which signs in, quick
     return options;
 }
 
@@ -66,7 +68,7 @@ KillTestShop::KillTestShop(const QString& folder, const QString& childProgram)
 
 bool KillTestShop::start(QString* error)
 {
-    if (!m_backend.start(error))
+    if (!demoshoptemplate::copyTo(shopOptions(m_backend.dataDir()), error) || !m_backend.start(error))
         return false;
     m_shop = m_backend.seedDemo();
     return true;

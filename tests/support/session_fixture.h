@@ -52,6 +52,7 @@ public:
     SessionGuard sessionGuard { main, prefs, &access };
 
     SessionFixture()
+        : ClientBackendFixture(Start::DemoShop)
     {
         shop = server->seedDemo();
         access.setRoleCheck(AccountCheckService::over(main));

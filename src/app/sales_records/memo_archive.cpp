@@ -146,6 +146,7 @@ QCoro::Task<> MemoArchive::loadMemos()
     QPointer<MemoArchive> self(this);
     // A newer load (refresh pressed again) supersedes one still reading.
     const quint64 serial = ++m_loadSerial;
+    m_loadFailure.clear();
     try {
         const QString uid = m_backend.ownerUid().trimmed();
         if (uid.isEmpty())
@@ -224,8 +225,9 @@ QCoro::Task<> MemoArchive::loadMemos()
             co_return;
         m_loading = false;
         resetLists();
+        m_loadFailure = QStringLiteral("Failed to load saved memos: ") + error;
         emit changed();
-        emit notice(QStringLiteral("Failed to load saved memos: ") + error, true);
+        emit notice(m_loadFailure, true);
     }
 }
 

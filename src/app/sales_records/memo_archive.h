@@ -41,6 +41,8 @@ public:
     /// The memo in the preview, its lines in `items`.
     const std::optional<SavedMemo>& selectedMemo() const { return m_selected; }
     bool isLoading() const { return m_loading; }
+    /// Why the last load of the archive failed, as the user reads it; empty while a load runs and after a success.
+    const QString& loadFailure() const { return m_loadFailure; }
     bool isPageLoading() const { return m_pageLoading; }
     bool hasMore() const { return m_hasMore; }
     int nextIndex() const { return m_nextIndex; }
@@ -93,6 +95,7 @@ private:
     std::optional<SavedMemo> m_selected;
     int m_nextIndex = 0;
     bool m_loading = true;
+    QString m_loadFailure;
     bool m_pageLoading = false;
     bool m_hasMore = false;
     QSet<QString> m_inFlight;

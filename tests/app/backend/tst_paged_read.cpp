@@ -121,7 +121,7 @@ private slots:
 private:
     SupabaseClient* startShop(qint64 cap)
     {
-        m_fx = std::make_unique<ClientBackendFixture>();
+        m_fx = std::make_unique<ClientBackendFixture>(ClientBackendFixture::Start::DemoShop);
         m_fx->server.reset();
         if (!m_fx->startServer(0, cap))
             return nullptr;

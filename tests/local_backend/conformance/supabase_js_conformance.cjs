@@ -59,7 +59,9 @@ function startServer() {
     return new Promise((resolve, reject) => {
         const found = {};
         let text = '';
-        const timer = setTimeout(() => reject(new Error('the server printed no url and key')), 20000);
+        // Seeding the demo shop takes about 2 s of the server's own work, and many times that on a loaded two-core
+        // machine running other tests beside it: the limit only names the step that hung, within CTest's 300 s.
+        const timer = setTimeout(() => reject(new Error('the server printed no url and key')), 150000);
         child.on('exit', (code) => reject(new Error(`the server ended with ${code}`)));
         child.stdout.on('data', (chunk) => {
             text += chunk.toString();

@@ -1,8 +1,9 @@
 #include "ui/common/dialog_keys.h"
 
-#include <QAbstractButton>
+#include "ui/common/button_keys.h"
+
+#include <QApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QPushButton>
 
 void DialogKeys::install(QDialog* dialog, QPushButton* mainAction)
@@ -14,24 +15,8 @@ void DialogKeys::install(QDialog* dialog, QPushButton* mainAction)
     }
     if (mainAction)
         mainAction->setDefault(true);
-    if (!dialog->findChild<DialogKeys*>(QString(), Qt::FindDirectChildrenOnly))
-        dialog->installEventFilter(new DialogKeys(dialog));
-}
-
-bool DialogKeys::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (!enter || (key->modifiers() & ~Qt::KeypadModifier))
-        return false;
-    // Here when the focused widget left Enter to the dialog: a button that is not the default does so.
-    auto* dialog = static_cast<QDialog*>(watched);
-    auto* focused = qobject_cast<QAbstractButton*>(dialog->focusWidget());
-    if (!focused || !focused->isVisible())
-        return false;
-    if (focused->isEnabled())
-        focused->click();
-    return true;
+    // A focused button that is not the default leaves Enter to the program's handling, which presses it; it is
+    // in place wherever a dialog is, also in a dialog built before start-up made it.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        ButtonKeys::install(*app);
 }

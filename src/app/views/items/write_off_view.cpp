@@ -446,9 +446,10 @@ QCoro::Task<> WriteOffView::loadPage(Mode mode, bool more)
     m_firstPageLoading = false;
     showState();
     emit listSettled();
-    // A list still shorter than its view asks for its next page at once; a failed page waits for a scroll.
+    // A list still shorter than its view asks for its next page at once; a failed page waits for a scroll. The
+    // page's cards are laid out first: the end of the list before them is where the reader scrolled to ask for it.
     if (arrived && m_hasMore)
-        m_body->paging()->check();
+        m_body->paging()->checkLaidOut();
 }
 
 // --- modes, search and paging ----------------------------------------------------------------------

@@ -89,6 +89,7 @@ CashOutView::CashOutView(backend::SupabaseClient* client, Preferences& prefs, co
     m_personsList = new CardColumn(QStringLiteral("personsList"), {}, kAll, m_personsBody);
     m_personsBody->addList(m_personsList);
     m_personsBody->addEmpty(QStringLiteral("No person found"), QStringLiteral("noPersons"));
+    m_personsBody->addError(QStringLiteral("personsError"));
     persons->addWidget(m_personsBody, 1);
     auto* add = new QPushButton(QStringLiteral("+  Add"), m_personsPane);
     add->setObjectName(QStringLiteral("addPersonButton"));
@@ -137,6 +138,7 @@ CashOutView::CashOutView(backend::SupabaseClient* client, Preferences& prefs, co
     shownLayout->addLayout(historyButtons);
     m_historyStates = new ListStates({}, {}, shown);
     m_historyStates->addEmpty(QStringLiteral("No history found"), QStringLiteral("noHistory"));
+    m_historyStates->addError(QStringLiteral("historyError"));
     m_historyRows = new CardColumn(QStringLiteral("historyList"), {}, kAll, m_historyStates);
     m_historyStates->addList(m_historyRows);
     shownLayout->addWidget(m_historyStates, 1);
@@ -252,6 +254,7 @@ QCoro::Task<> CashOutView::loadPersons()
     const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_persons.clear();
+        m_personsFailure.clear();
         m_history.clear();
         m_selected.reset();
         m_loading = false;
@@ -265,11 +268,14 @@ QCoro::Task<> CashOutView::loadPersons()
         co_return;
     m_loading = false;
     if (read.failure) {
+        const QString error = FailureText::of(read.failure);
+        m_personsFailure = QStringLiteral("Load failed: ") + error;
         rebuildPersons();
-        showMsg(QStringLiteral("Load failed"), FailureText::of(read.failure));
+        showMsg(QStringLiteral("Load failed"), error);
         emit personsLoaded();
         co_return;
     }
+    m_personsFailure.clear();
     m_persons = MoneyRows::records<CashPerson>(read.rows);
     rebuildPersons();
     emit personsLoaded();
@@ -294,11 +300,14 @@ QCoro::Task<> CashOutView::loadHistory(QString pid)
         co_return;
     m_historyLoading = false;
     if (read.failure) {
+        const QString error = FailureText::of(read.failure);
+        m_historyFailure = QStringLiteral("History load failed: ") + error;
         rebuildHistory();
-        showMsg(QStringLiteral("History load failed"), FailureText::of(read.failure));
+        showMsg(QStringLiteral("History load failed"), error);
         emit historyLoaded();
         co_return;
     }
+    m_historyFailure.clear();
     m_history = MoneyRows::records<CashHistoryRow>(read.rows);
     rebuildHistory();
     emit historyLoaded();
@@ -370,7 +379,7 @@ void CashOutView::rebuildPersons()
     }
     m_personsList->reset(int(m_persons.size()),
                          [this](int i, QWidget* parent) { return personCard(m_persons.at(i), parent); });
-    m_personsBody->showRows(m_persons.size());
+    m_personsBody->showRows(m_persons.size(), m_personsFailure);
 }
 
 void CashOutView::rebuildHistory()
@@ -394,7 +403,7 @@ void CashOutView::rebuildHistory()
     }
     m_historyRows->reset(int(m_history.size()),
                          [this](int i, QWidget* parent) { return historyCard(m_history.at(i), parent); });
-    m_historyStates->showRows(m_history.size());
+    m_historyStates->showRows(m_history.size(), m_historyFailure);
 }
 
 QFrame* CashOutView::historyCard(const CashHistoryRow& row, QWidget* parent)
@@ -416,6 +425,7 @@ void CashOutView::selectPerson(const CashPerson& person)
 {
     m_selected = person;
     m_history.clear();
+    m_historyFailure.clear();
     if (isNarrow())
         m_historyShown = true;
     rebuildPersons();

@@ -116,8 +116,11 @@ private:
     bool m_historyShown = false;
     QString m_userName;
     QList<CashPerson> m_persons;
+    /// Why the last load of the persons, or of the selected person's history, failed; empty after a success.
+    QString m_personsFailure;
     std::optional<CashPerson> m_selected;
     QList<CashHistoryRow> m_history;
+    QString m_historyFailure;
     QList<PaymentMethod> m_methods;
     bool m_methodsLoaded = false;
     LatestRequest m_personsRequest;

@@ -11,7 +11,6 @@
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/amount_field_validator.h"
-#include "ui/common/busy_indicator.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/snack_bar.h"
 #include "ui/common/wrap_label.h"
@@ -162,18 +161,14 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, Preferences&
     clear->setToolTip(QStringLiteral("Clear"));
     headerLayout->addWidget(clear, 0, Qt::AlignTop);
     rightLayout->addWidget(m_historyHeader);
-    m_historyBusy = new BusyIndicator(right);
-    m_historyBusy->setObjectName(QStringLiteral("historyLoading"));
-    rightLayout->addWidget(m_historyBusy, 0, Qt::AlignHCenter);
-    m_noHistory = new QLabel(QStringLiteral("No record found of this customer"), right);
-    m_noHistory->setObjectName(QStringLiteral("noHistoryLabel"));
-    m_noHistory->setAlignment(Qt::AlignCenter);
-    m_noHistory->setWordWrap(true);
-    rightLayout->addWidget(m_noHistory);
+    m_historyStates = new ListStates({}, QStringLiteral("historyLoading"), right);
+    m_historyStates->addEmpty(QStringLiteral("No record found of this customer"), QStringLiteral("noHistoryLabel"));
+    m_historyStates->addError(QStringLiteral("historyError"));
     // Every entry of the selected customer at once: a customer's history is short.
     m_historyList = new CardColumn(QStringLiteral("historyList"), QStringLiteral("historyEntries"),
-                                   std::numeric_limits<int>::max(), right);
-    rightLayout->addWidget(m_historyList, 1);
+                                   std::numeric_limits<int>::max(), m_historyStates);
+    m_historyStates->addList(m_historyList);
+    rightLayout->addWidget(m_historyStates, 1);
 
     panelsLayout->addWidget(left, 1);
     panelsLayout->addWidget(right, 1);
@@ -418,6 +413,7 @@ QCoro::Task<> CustomersDueView::loadHistory(DueCustomer customer)
     m_history.clear();
     showHistory();
     QList<DueHistoryEntry> entries;
+    QString failure;
     const QString uid = PaymentSplitService::accountId(m_client);
     if (!uid.isEmpty()) {
         try {
@@ -435,11 +431,13 @@ QCoro::Task<> CustomersDueView::loadHistory(DueCustomer customer)
         } catch (...) {
             if (!self || !m_historyRequest.isLatest(request))
                 co_return;
-            qCWarning(lcMoney) << "Customer history load failed:" << FailureText::of(std::current_exception());
+            failure = QStringLiteral("History load failed: ") + FailureText::of(std::current_exception());
+            qCWarning(lcMoney).noquote() << failure;
         }
     }
     if (!self || !m_historyRequest.isLatest(request))
         co_return;
+    m_historyFailure = failure;
     m_history = entries;
     m_historyLoading = false;
     showHistory();
@@ -451,6 +449,7 @@ void CustomersDueView::clearHistory()
     m_historyRequest.cancel();
     m_selected.reset();
     m_history.clear();
+    m_historyFailure.clear();
     m_historyLoading = false;
     showHistory();
 }
@@ -460,9 +459,11 @@ void CustomersDueView::showHistory()
     const bool selected = m_selected.has_value();
     m_historyPlaceholder->setVisible(!selected);
     m_historyHeader->setVisible(selected);
-    m_historyBusy->setVisible(selected && m_historyLoading);
-    m_noHistory->setVisible(selected && !m_historyLoading && m_history.isEmpty());
-    m_historyList->setVisible(selected && !m_historyLoading && !m_history.isEmpty());
+    m_historyStates->setVisible(selected);
+    if (m_historyLoading)
+        m_historyStates->showLoading();
+    else
+        m_historyStates->showRows(m_history.size(), m_historyFailure);
     if (!selected) {
         m_historyList->reset(0, {});
         return;

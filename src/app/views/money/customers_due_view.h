@@ -20,7 +20,6 @@ class SupabaseClient;
 }
 
 class BusyButton;
-class BusyIndicator;
 class CardColumn;
 class ListStates;
 class QLabel;
@@ -127,6 +126,8 @@ private:
     std::optional<DueCustomer> m_selected;
     bool m_historyLoading = false;
     QList<DueHistoryEntry> m_history;
+    /// Why the last read of the selected customer's history failed; empty after a success.
+    QString m_historyFailure;
     LatestRequest m_historyRequest;
 
     // Collections and due additions: one at a time, each finished with its captured entry after a failure.
@@ -146,8 +147,7 @@ private:
     QWidget* m_historyHeader = nullptr;
     QLabel* m_historyName = nullptr;
     QLabel* m_historyMobile = nullptr;
-    BusyIndicator* m_historyBusy = nullptr;
-    QLabel* m_noHistory = nullptr;
+    ListStates* m_historyStates = nullptr;
     CardColumn* m_historyList = nullptr;
 
     QPointer<QDialog> m_addDialog;

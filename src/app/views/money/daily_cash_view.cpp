@@ -1,5 +1,6 @@
 #include "views/money/daily_cash_view.h"
 
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "common/cash_record.h"
 #include "core/log_categories.h"
@@ -9,8 +10,8 @@
 #include "shared/payment_split_service.h"
 #include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
-#include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
+#include "views/widgets/list_states.h"
 #include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
 
@@ -26,11 +27,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <exception>
 #include <optional>
 
 namespace {
@@ -117,11 +118,9 @@ DailyCashView::DailyCashView(backend::SupabaseClient* client, const Clock& clock
     m_filters = new QGridLayout;
     outer->addLayout(m_filters);
 
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(new BusyIndicator(m_body));
-    m_empty = label(emptyText(m_type), QStringLiteral("emptyText"), m_body);
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(m_empty);
+    m_body = new ListStates({}, {}, this);
+    m_empty = m_body->addEmpty(emptyText(m_type), QStringLiteral("emptyText"));
+    m_body->addError(QStringLiteral("cashHistoryError"));
     auto* cards = new QWidget;
     m_listLayout = new QVBoxLayout(cards);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +129,7 @@ DailyCashView::DailyCashView(backend::SupabaseClient* client, const Clock& clock
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidget(cards);
-    m_body->addWidget(m_list);
+    m_body->addList(m_list);
     outer->addWidget(m_body, 1);
 
     auto* paging = new ScrollPaging(m_list, kLoadMoreDistance);
@@ -230,6 +229,7 @@ QCoro::Task<> DailyCashView::loadCashHistory(bool reset)
     const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_rows.clear();
+        m_failure.clear();
         m_loading = false;
         rebuild();
         emit loaded();
@@ -249,21 +249,23 @@ QCoro::Task<> DailyCashView::loadCashHistory(bool reset)
         query.ilike(QStringLiteral("history"), QStringLiteral("%Type: Cash In%"));
     query.order(QStringLiteral("created_at"), false, false).limit(limit);
     QJsonArray fetched;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         fetched = co_await query.execute();
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (!self || !m_request.isLatest(request))
         co_return;
     m_loading = false;
-    if (failed) {
-        // The rows shown before stay; nothing is said.
+    if (failure) {
+        // The rows shown before stay; with none, the failure stands in their place.
+        m_failure = QStringLiteral("Failed to load cash history: ") + FailureText::of(failure);
         rebuild();
         emit loaded();
         co_return;
     }
+    m_failure.clear();
     m_rows.clear();
     // The type filter is the server's pattern match alone: a booking whose reason mentions "Type: Cash Out" is
     // listed under "Cash Out" as well, as the record text itself says so.
@@ -335,7 +337,7 @@ void DailyCashView::rebuild()
     if (m_loading) {
         // The cards stay while more are read; a fresh load shows the ring.
         if (!m_loadingMore)
-            m_body->setCurrentIndex(0);
+            m_body->showLoading();
         return;
     }
     MoneyPageParts::takeOutWidgets(m_listLayout);
@@ -343,7 +345,7 @@ void DailyCashView::rebuild()
         m_listLayout->addWidget(buildItem(row));
     m_listLayout->addStretch(1);
     m_empty->setText(emptyText(m_type));
-    m_body->setCurrentIndex(m_rows.isEmpty() ? 1 : 2);
+    m_body->showRows(m_rows.size(), m_failure);
 }
 
 void DailyCashView::applyFilterLayout()

@@ -19,13 +19,13 @@ class SupabaseClient;
 
 class BusyIndicator;
 class Clock;
+class ListStates;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -106,6 +106,8 @@ private:
     bool m_loading = true;
     bool m_loadingMore = false;
     LatestRequest m_request;
+    /// Why the last load failed; empty after a success.
+    QString m_failure;
     QString m_lastMessage;
 
     QLabel* m_title = nullptr;
@@ -114,7 +116,7 @@ private:
     QPushButton* m_amountButton = nullptr;
     QGridLayout* m_filters = nullptr;
     QWidget* m_dateBox = nullptr;
-    QStackedWidget* m_body = nullptr;
+    ListStates* m_body = nullptr;
     QLabel* m_empty = nullptr;
     QScrollArea* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;

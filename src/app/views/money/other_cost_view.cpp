@@ -111,6 +111,7 @@ OtherCostView::OtherCostView(backend::SupabaseClient* client, QWidget* parent)
 
     m_body = new ListStates(QStringLiteral("costBody"), QStringLiteral("costLoading"), this);
     m_body->addEmpty(QStringLiteral("No cost history found"), QStringLiteral("noCostLabel"));
+    m_body->addError(QStringLiteral("costError"));
     m_list = new CardColumn(QStringLiteral("costList"), QStringLiteral("costCards"), kWindowStep, m_body, 10);
     m_body->addList(m_list);
     outer->addWidget(m_body, 1);
@@ -173,6 +174,7 @@ QCoro::Task<> OtherCostView::loadHistory()
     if (uid.isEmpty()) {
         m_all.clear();
         m_shown.clear();
+        m_failure.clear();
     } else {
         try {
             // Every record of the account, whatever the server's cap on one read.
@@ -180,11 +182,14 @@ QCoro::Task<> OtherCostView::loadHistory()
             if (!self)
                 co_return;
             m_all = MoneyRows::records<CostRecord>(MoneyRows::objects(rows));
+            m_failure.clear();
         } catch (...) {
             if (!self)
                 co_return;
-            // The list keeps the rows it had.
-            showMsg(QStringLiteral("Load Failed"), FailureText::of(std::current_exception()));
+            // The list keeps the rows it had; with none, the failure stands in its place.
+            const QString error = FailureText::of(std::current_exception());
+            m_failure = QStringLiteral("Load Failed: ") + error;
+            showMsg(QStringLiteral("Load Failed"), error);
         }
     }
     m_loading = false;
@@ -214,10 +219,8 @@ void OtherCostView::showBody()
 {
     if (m_loading)
         m_body->showLoading();
-    else if (m_shown.isEmpty())
-        m_body->showEmpty();
     else
-        m_body->showList();
+        m_body->showRows(m_shown.size(), m_all.isEmpty() ? m_failure : QString());
 }
 
 void OtherCostView::showMoreCards()

@@ -85,6 +85,8 @@ private:
     QString m_filter = QStringLiteral("All");
     QList<CostRecord> m_all;
     QList<CostRecord> m_shown;
+    /// Why the last load failed; empty after a success.
+    QString m_failure;
     QString m_expanded;
     QList<PaymentMethod> m_methods;
     QString m_lastTitle;

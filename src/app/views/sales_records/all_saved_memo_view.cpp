@@ -9,6 +9,7 @@
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/sales_records/saved_memo_row_delegate.h"
+#include "views/widgets/list_states.h"
 #include "views/widgets/memo_list_parts.h"
 #include "views/widgets/memo_preview_blocks.h"
 
@@ -146,6 +147,11 @@ void AllSavedMemoView::rebuildList()
         busy->setObjectName(QStringLiteral("memoListBusy"));
         m_panes.listLayout->insertWidget(0, busy, 0, Qt::AlignHCenter);
         message = busy;
+    } else if (!a.loadFailure().isEmpty()) {
+        // A failed load is never read as an archive with nothing in it; the refresh button tries again.
+        auto* failure = ListStates::failureLabel(QStringLiteral("memoListError"));
+        failure->setText(a.loadFailure());
+        message = failure;
     } else if (a.loadedList().isEmpty()) {
         message
             = MemoListParts::centredMessage(QStringLiteral("No saved memo found"), QStringLiteral("memoListMessage"));

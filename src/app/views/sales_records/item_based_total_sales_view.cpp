@@ -1,8 +1,10 @@
 #include "views/sales_records/item_based_total_sales_view.h"
 
+#include "backend/failure_text.h"
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
+#include "views/widgets/list_states.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>
@@ -24,7 +26,6 @@
 namespace {
 
 enum BodyPage { BusyPage, EmptyPage, ListPage };
-enum PanelPage { PanelBusyPage, PanelEmptyPage, PanelListPage };
 
 constexpr int kSvWidth = 44; // the header's "SV:" column, which the cards' value tables leave free
 constexpr int kCardHeight = 64;
@@ -252,16 +253,9 @@ void ItemBasedTotalSalesView::buildMonthPanel()
     header->addWidget(close, 0, Qt::AlignTop);
     v->addLayout(header);
 
-    m_panelBody = new QStackedWidget(m_panelCard);
-    auto* busy = new QWidget(m_panelBody);
-    auto* busyLayout = new QVBoxLayout(busy);
-    busyLayout->addWidget(new BusyIndicator(busy), 0, Qt::AlignCenter);
-    m_panelBody->addWidget(busy);
-    auto* none = new QLabel(QStringLiteral("No monthly record found for this item"), m_panelBody);
-    none->setObjectName(QStringLiteral("monthPanelEmpty"));
-    none->setAlignment(Qt::AlignCenter);
-    none->setWordWrap(true);
-    m_panelBody->addWidget(none);
+    m_panelBody = new ListStates({}, {}, m_panelCard);
+    m_panelBody->addEmpty(QStringLiteral("No monthly record found for this item"), QStringLiteral("monthPanelEmpty"));
+    m_panelBody->addError(QStringLiteral("monthPanelError"));
     auto* scroll = new QScrollArea(m_panelBody);
     scroll->setObjectName(QStringLiteral("monthList"));
     scroll->setWidgetResizable(true);
@@ -274,7 +268,7 @@ void ItemBasedTotalSalesView::buildMonthPanel()
     m_monthCards->setContentsMargins(0, 0, 4, 0);
     m_monthCards->setSpacing(8);
     scroll->setWidget(cards);
-    m_panelBody->addWidget(scroll);
+    m_panelBody->addList(scroll);
     v->addWidget(m_panelBody, 1);
     m_panel->hide();
 }
@@ -347,6 +341,7 @@ void ItemBasedTotalSalesView::openMonthDialog(const QString& itemId, const QStri
     m_panelLoading = true;
     m_panelName = name;
     m_monthRows.clear();
+    m_panelFailure.clear();
     showMonthPanel();
     loadMonths(itemId, m_monthRequests.start());
 }
@@ -357,15 +352,19 @@ QCoro::Task<> ItemBasedTotalSalesView::loadMonths(QString itemId, quint64 reques
     const std::shared_ptr<DashboardBackend> backend = m_backend;
     const QString owner = backend->ownerUid();
     QList<ItemTotal> rows;
+    QString failure;
     try {
         for (const QJsonValue& v : co_await backend->monthItemRows(owner, itemId))
             rows.append(ItemTotals::monthRow(v.toObject()));
-    } catch (const std::exception&) {
-        rows.clear(); // the panel shows its empty text, and says nothing more
+    } catch (...) {
+        // Not an item without sales: the panel says the months could not be read.
+        rows.clear();
+        failure = QStringLiteral("Failed to load monthly records: ") + FailureText::of(std::current_exception());
     }
     if (!self || !m_monthRequests.isLatest(request))
         co_return;
     m_monthRows = rows;
+    m_panelFailure = failure;
     m_panelLoading = false;
     showMonthPanel();
 }
@@ -377,6 +376,7 @@ void ItemBasedTotalSalesView::closeMonthDialog()
     m_panelLoading = false;
     m_panelName.clear();
     m_monthRows.clear();
+    m_panelFailure.clear();
     showMonthPanel();
 }
 
@@ -392,9 +392,7 @@ void ItemBasedTotalSalesView::showMonthPanel()
         delete item;
     }
     if (m_panelLoading) {
-        m_panelBody->setCurrentIndex(PanelBusyPage);
-    } else if (m_monthRows.isEmpty()) {
-        m_panelBody->setCurrentIndex(PanelEmptyPage);
+        m_panelBody->showLoading();
     } else {
         QWidget* parent = m_monthCards->parentWidget();
         for (const ItemTotal& row : m_monthRows) {
@@ -414,7 +412,7 @@ void ItemBasedTotalSalesView::showMonthPanel()
             m_monthCards->addWidget(card);
         }
         m_monthCards->addStretch(1);
-        m_panelBody->setCurrentIndex(PanelListPage);
+        m_panelBody->showRows(m_monthRows.size(), m_panelFailure);
     }
     placeMonthPanel();
     m_panel->show();

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class ListStates;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -60,6 +61,8 @@ private:
     bool m_panelLoading = false;
     QString m_panelName;
     QList<ItemTotal> m_monthRows;
+    /// Why the open panel's months could not be read; empty after a success.
+    QString m_panelFailure;
     LatestRequest m_monthRequests;
 
     QStackedWidget* m_body = nullptr;
@@ -70,6 +73,6 @@ private:
     QWidget* m_panel = nullptr;
     QWidget* m_panelCard = nullptr;
     QLabel* m_panelTitle = nullptr;
-    QStackedWidget* m_panelBody = nullptr;
+    ListStates* m_panelBody = nullptr;
     QVBoxLayout* m_monthCards = nullptr;
 };

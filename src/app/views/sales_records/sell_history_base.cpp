@@ -160,6 +160,13 @@ void SellHistoryBase::buildLayout()
 
     m_paging = new ScrollPaging(m_scroll, ScrollPaging::kDefaultDistance);
     connect(m_paging, &ScrollPaging::nearEnd, this, &SellHistoryBase::onScroll);
+    // The reader's own scroll (wheel, keys, a drag), also one that cannot move because the list is at its end.
+    connect(m_scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+        if (!m_nextPageFailed)
+            return;
+        m_nextPageFailed = false;
+        m_paging->check();
+    });
 }
 
 QCoro::Task<> SellHistoryBase::initialize()
@@ -244,7 +251,9 @@ void SellHistoryBase::changeDay(const QDate& day)
 
 void SellHistoryBase::onScroll()
 {
-    if (m_loading || m_loadingMore || !m_hasMore)
+    // After a failed next page the list shrinks by its progress row, which is no scroll of the reader's: asking
+    // again then would ask a failing server over and over while the reader waits at the end.
+    if (m_loading || m_loadingMore || !m_hasMore || m_nextPageFailed)
         return;
     loadItems(true);
 }
@@ -264,7 +273,9 @@ QCoro::Task<> SellHistoryBase::loadItems(bool loadMore)
         m_loading = true;
         m_loadingMore = false;
         m_failed = false;
+        m_nextPageFailed = false;
         m_rows = QJsonArray();
+        clearCards();
     } else {
         if (m_loading || m_loadingMore || !m_hasMore)
             co_return;
@@ -304,6 +315,8 @@ QCoro::Task<> SellHistoryBase::loadItems(bool loadMore)
         if (!loadMore) {
             m_rows = QJsonArray();
             m_failed = true;
+        } else {
+            m_nextPageFailed = true;
         }
         if (!config.salesRecords)
             m_hasMore = false;
@@ -332,12 +345,8 @@ void SellHistoryBase::showBody()
         m_body->setCurrentIndex(HistoryBusyPage);
         return;
     }
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_moreRow = nullptr;
     if (m_rows.isEmpty()) {
+        clearCards();
         // A failed read is not a day without sales: saying "No item sold today" then would be false.
         if (m_failed)
             m_empty->setText(QStringLiteral("Could not load this day's records.\nChoose the day again to retry."));
@@ -346,9 +355,20 @@ void SellHistoryBase::showBody()
         m_body->setCurrentIndex(HistoryEmptyPage);
         return;
     }
+    if (m_cardRows > m_rows.size())
+        clearCards();
+    // A next page's cards go under those already shown. Building the whole list again would empty it for a
+    // moment: the reader would be thrown back to its top, and the empty list would read as its end.
+    while (m_cards->count() > m_cardRows) {
+        QLayoutItem* item = m_cards->takeAt(m_cards->count() - 1); // the progress row and the closing stretch
+        delete item->widget();
+        delete item;
+    }
+    m_moreRow = nullptr;
     QWidget* parent = m_cards->parentWidget();
-    for (const QJsonValue& row : m_rows)
-        m_cards->addWidget(buildItemCard(row.toObject(), parent));
+    const int shownBefore = m_cardRows;
+    for (; m_cardRows < m_rows.size(); ++m_cardRows)
+        m_cards->addWidget(buildItemCard(m_rows.at(m_cardRows).toObject(), parent));
     if (m_loadingMore) {
         m_moreRow = new QWidget(parent);
         m_moreRow->setObjectName(QStringLiteral("loadingMoreRow"));
@@ -358,6 +378,21 @@ void SellHistoryBase::showBody()
     }
     m_cards->addStretch(1);
     m_body->setCurrentIndex(HistoryListPage);
+    // A page that leaves the end of the list in view asks for the next one as a scroll there would: the list may
+    // not be able to scroll at all. A page that brought nothing new waits for the next scroll. The new cards are
+    // laid out first, so the end before them does not count as the end.
+    if (m_cardRows > shownBefore)
+        m_paging->checkLaidOut();
+}
+
+void SellHistoryBase::clearCards()
+{
+    while (QLayoutItem* item = m_cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_moreRow = nullptr;
+    m_cardRows = 0;
 }
 
 double SellHistoryBase::readNum(const QJsonValue& value)

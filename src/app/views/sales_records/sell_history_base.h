@@ -83,6 +83,7 @@ private:
     QCoro::Task<> loadItems(bool loadMore = false);
     void buildLayout();
     void showBody();
+    void clearCards();
     QWidget* buildItemCard(const QJsonObject& row, QWidget* parent) const;
     bool isTodaySelected() const;
 
@@ -101,6 +102,8 @@ private:
     bool m_hasMore = true;
     /// The selected day's first page failed: its rows are unknown, not none.
     bool m_failed = false;
+    /// A next page failed: it is asked again when the reader scrolls, not when the list settles after the failure.
+    bool m_nextPageFailed = false;
     LatestRequest m_days;
     quint64 m_dayRequest = 0;
 
@@ -112,5 +115,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_cards = nullptr;
     QWidget* m_moreRow = nullptr;
+    /// How many of the rows have their card in the list.
+    int m_cardRows = 0;
     ScrollPaging* m_paging = nullptr;
 };

@@ -13,10 +13,10 @@
 #include "staff/employee_pay.h"
 #include "staff/employee_rules.h"
 #include "ui/app_theme.h"
-#include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "ui/common/wrap_label.h"
+#include "views/widgets/list_states.h"
 #include "views/widgets/money_page_parts.h"
 
 #include <QDate>
@@ -114,12 +114,9 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     list->addLayout(bar);
     m_unfinishedBanner = MoneyPageParts::unfinishedBanner(m_listPanel);
     list->addWidget(m_unfinishedBanner);
-    m_listStack = new QStackedWidget(m_listPanel);
-    m_listStack->setObjectName(QStringLiteral("employeeListStack"));
-    m_listStack->addWidget(new BusyIndicator(m_listStack));
-    m_noEmployees = wrappingLabel(QStringLiteral("No employee found"), QStringLiteral("noEmployeesLabel"), m_listStack);
-    m_noEmployees->setAlignment(Qt::AlignCenter);
-    m_listStack->addWidget(m_noEmployees);
+    m_listStack = new ListStates(QStringLiteral("employeeListStack"), {}, m_listPanel);
+    m_listStack->addEmpty(QStringLiteral("No employee found"), QStringLiteral("noEmployeesLabel"));
+    m_listStack->addError(QStringLiteral("employeesError"));
     auto* scroll = new QScrollArea(m_listStack);
     scroll->setObjectName(QStringLiteral("employeeListScroll"));
     scroll->setWidgetResizable(true);
@@ -128,7 +125,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     m_tiles = new QVBoxLayout(tiles);
     m_tiles->addStretch(1);
     scroll->setWidget(tiles);
-    m_listStack->addWidget(scroll);
+    m_listStack->addList(scroll);
     list->addWidget(m_listStack, 1);
     connect(m_refresh, &QToolButton::clicked, this, &EmployeesView::reload);
     connect(m_add, &QPushButton::clicked, this, &EmployeesView::openAddDialog);
@@ -174,13 +171,9 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     m_detailsBody->addStretch(1);
     detailsScroll->setWidget(detailsBody);
     m_tabStack->addWidget(detailsScroll);
-    m_historyStack = new QStackedWidget(m_tabStack);
-    m_historyStack->setObjectName(QStringLiteral("historyTab"));
-    m_historyStack->addWidget(new BusyIndicator(m_historyStack));
-    auto* noHistory
-        = wrappingLabel(QStringLiteral("No history found"), QStringLiteral("noHistoryLabel"), m_historyStack);
-    noHistory->setAlignment(Qt::AlignCenter);
-    m_historyStack->addWidget(noHistory);
+    m_historyStack = new ListStates(QStringLiteral("historyTab"), {}, m_tabStack);
+    m_historyStack->addEmpty(QStringLiteral("No history found"), QStringLiteral("noHistoryLabel"));
+    m_historyStack->addError(QStringLiteral("historyError"));
     auto* historyScroll = new QScrollArea(m_historyStack);
     historyScroll->setWidgetResizable(true);
     historyScroll->setFrameShape(QFrame::NoFrame);
@@ -188,7 +181,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     m_historyList = new QVBoxLayout(historyBody);
     m_historyList->addStretch(1);
     historyScroll->setWidget(historyBody);
-    m_historyStack->addWidget(historyScroll);
+    m_historyStack->addList(historyScroll);
     m_tabStack->addWidget(m_historyStack);
     shownLayout->addWidget(m_tabStack, 1);
     auto* footer = new QHBoxLayout;
@@ -355,6 +348,7 @@ QCoro::Task<> EmployeesView::loadEmployees()
     const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_employees.clear();
+        m_listFailure.clear();
         m_selected.reset();
         m_loading = false;
         rebuildList();
@@ -368,6 +362,7 @@ QCoro::Task<> EmployeesView::loadEmployees()
         if (!self)
             co_return;
         m_employees = MoneyRows::records<Employee>(MoneyRows::objects(rows));
+        m_listFailure.clear();
         // The selection stays on the same employee while its row is there; else the first row.
         if (m_employees.isEmpty()) {
             m_selected.reset();
@@ -382,7 +377,9 @@ QCoro::Task<> EmployeesView::loadEmployees()
     } catch (...) {
         if (!self)
             co_return;
-        snack(QStringLiteral("Load failed: ") + FailureText::of(std::current_exception()), true);
+        // The list keeps the rows it had; with none, the failure stands in their place.
+        m_listFailure = QStringLiteral("Load failed: ") + FailureText::of(std::current_exception());
+        snack(m_listFailure, true);
     }
     m_loading = false;
     rebuildList();
@@ -409,8 +406,10 @@ QCoro::Task<> EmployeesView::loadEmployeeHistory(QString empId)
                                                .order(QStringLiteral("history_id")));
     if (!self || !m_historyRequest.isLatest(request))
         co_return;
+    m_historyFailure
+        = read.failure ? QStringLiteral("History load failed: ") + FailureText::of(read.failure) : QString();
     if (read.failure)
-        snack(QStringLiteral("History load failed: ") + FailureText::of(read.failure), true);
+        snack(m_historyFailure, true);
     m_history = MoneyRows::records<EmployeeHistoryRow>(read.rows);
     m_historyLoading = false;
     rebuildHistory();
@@ -434,17 +433,13 @@ void EmployeesView::rebuildList()
 {
     m_title->setText(QStringLiteral("Employees (%1)").arg(m_employees.size()));
     if (m_loading) {
-        m_listStack->setCurrentIndex(0);
+        m_listStack->showLoading();
         return;
     }
     MoneyPageParts::takeOutWidgets(m_tiles, 1);
-    if (m_employees.isEmpty()) {
-        m_listStack->setCurrentIndex(1);
-        return;
-    }
     for (const Employee& row : std::as_const(m_employees))
         m_tiles->insertWidget(m_tiles->count() - 1, employeeTile(row));
-    m_listStack->setCurrentIndex(2);
+    m_listStack->showRows(m_employees.size(), m_listFailure);
 }
 
 QWidget* EmployeesView::employeeTile(const Employee& row)
@@ -606,14 +601,10 @@ void EmployeesView::rebuildDetails()
 void EmployeesView::rebuildHistory()
 {
     if (m_historyLoading) {
-        m_historyStack->setCurrentIndex(0);
+        m_historyStack->showLoading();
         return;
     }
     MoneyPageParts::takeOutWidgets(m_historyList, 1);
-    if (m_history.isEmpty()) {
-        m_historyStack->setCurrentIndex(1);
-        return;
-    }
     int i = 0;
     for (const EmployeeHistoryRow& row : std::as_const(m_history)) {
         auto* entry = new QPushButton(EmployeeRules::formatHistoryTime(row.createdAt), m_historyList->parentWidget());
@@ -623,7 +614,7 @@ void EmployeesView::rebuildHistory()
         connect(entry, &QPushButton::clicked, this, [this, row] { showFullHistory(row); });
         m_historyList->insertWidget(m_historyList->count() - 1, entry);
     }
-    m_historyStack->setCurrentIndex(2);
+    m_historyStack->showRows(m_history.size(), m_historyFailure);
 }
 
 void EmployeesView::showFullHistory(const EmployeeHistoryRow& row)

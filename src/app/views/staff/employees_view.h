@@ -25,6 +25,7 @@ class QLabel;
 class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
+class ListStates;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -107,6 +108,9 @@ private:
     ResumableOperation::Body m_paySteps;
     bool m_loading = true;
     QList<Employee> m_employees;
+    /// Why the last load of the list, or of the selected employee's history, failed; empty after a success.
+    QString m_listFailure;
+    QString m_historyFailure;
     std::optional<Employee> m_selected;
     bool m_panelOpen = false;
     Tab m_tab = Tab::Details;
@@ -129,8 +133,7 @@ private:
     QLabel* m_title = nullptr;
     QToolButton* m_refresh = nullptr;
     QPushButton* m_add = nullptr;
-    QStackedWidget* m_listStack = nullptr;
-    QLabel* m_noEmployees = nullptr;
+    ListStates* m_listStack = nullptr;
     QLabel* m_unfinishedBanner = nullptr;
     QVBoxLayout* m_tiles = nullptr;
 
@@ -139,7 +142,7 @@ private:
     QLabel* m_detailsName = nullptr;
     QStackedWidget* m_tabStack = nullptr;
     QVBoxLayout* m_detailsBody = nullptr;
-    QStackedWidget* m_historyStack = nullptr;
+    ListStates* m_historyStack = nullptr;
     QVBoxLayout* m_historyList = nullptr;
 
     QPointer<EmployeeDialog> m_dialog;

@@ -2,6 +2,7 @@
 
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
+#include "ui/common/wrap_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -20,13 +21,20 @@ ListStates::ListStates(const QString& name, const QString& loadingName, QWidget*
     addWidget(m_loading);
 }
 
+QLabel* ListStates::failureLabel(const QString& name, QWidget* parent)
+{
+    constexpr int kFailureLines = 6;
+    auto* label = new WrapLabel(QString(), kFailureLines, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(8, 24, 8, 24);
+    AppTheme::setRole(label, AppTheme::Role::errorText);
+    return label;
+}
+
 QLabel* ListStates::addError(const QString& name)
 {
-    m_error = new QLabel(this);
-    m_error->setObjectName(name);
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    AppTheme::setRole(m_error, AppTheme::Role::errorText);
+    m_error = failureLabel(name, this);
     addWidget(m_error);
     return m_error;
 }
@@ -55,7 +63,7 @@ void ListStates::showLoading()
 void ListStates::showError(const QString& text)
 {
     if (!m_error)
-        return;
+        addError(QStringLiteral("listError"));
     m_error->setText(text);
     setCurrentWidget(m_error);
 }
@@ -72,10 +80,12 @@ void ListStates::showList()
         setCurrentWidget(m_list);
 }
 
-void ListStates::showRows(qsizetype count)
+void ListStates::showRows(qsizetype count, const QString& failure)
 {
-    if (count == 0)
-        showEmpty();
-    else
+    if (count > 0)
         showList();
+    else if (!failure.isEmpty())
+        showError(failure);
+    else
+        showEmpty();
 }

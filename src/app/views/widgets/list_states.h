@@ -14,7 +14,11 @@ public:
     /// `name` names the body (when given), `loadingName` its busy indicator (when given).
     ListStates(const QString& name, const QString& loadingName, QWidget* parent);
 
-    /// The failure's label, named `name`.
+    /// The label a list's failure is shown in, red and centred, named `name`: a server's reason may be long and
+    /// unbroken, so it wraps inside words too and stops after a few lines, the whole text in its tooltip.
+    static QLabel* failureLabel(const QString& name, QWidget* parent = nullptr);
+
+    /// The failure's label, named `name` (a page that names none gets one named "listError" when it first fails).
     QLabel* addError(const QString& name);
     /// The centred, word-wrapping text for an empty list, named `name`.
     QLabel* addEmpty(const QString& text, const QString& name);
@@ -25,8 +29,9 @@ public:
     void showError(const QString& text);
     void showEmpty();
     void showList();
-    /// The list, or the empty text when it has no rows.
-    void showRows(qsizetype count);
+    /// The list; when it has no rows, the failure of the load that left it empty, else the empty text. A load that
+    /// failed never reads as a list with nothing in it.
+    void showRows(qsizetype count, const QString& failure = {});
 
 private:
     QWidget* m_loading;

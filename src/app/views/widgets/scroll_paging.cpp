@@ -1,8 +1,11 @@
 #include "views/widgets/scroll_paging.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QWheelEvent>
@@ -26,6 +29,25 @@ void ScrollPaging::check()
     const QScrollBar* bar = m_area->verticalScrollBar();
     if (m_area->isVisible() && bar->value() >= bar->maximum() - m_distance)
         emit nearEnd();
+}
+
+void ScrollPaging::checkLaidOut()
+{
+    // New rows are shown and laid out by posted events: a row added to a shown list is shown on a later pass, the
+    // content's layout runs after that, and the area's scroll range after it. Until all have run the range is the
+    // one from before the page, whose end may be where the user stands.
+    const auto* scroll = qobject_cast<QScrollArea*>(m_area);
+    if (QLayout* column = scroll && scroll->widget() ? scroll->widget()->layout() : nullptr) {
+        for (int i = 0; i < column->count(); ++i) {
+            QWidget* row = column->itemAt(i)->widget();
+            // The queued show shows what was not hidden on purpose.
+            if (row && row->isHidden() && !row->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                row->show();
+        }
+        column->activate();
+    }
+    QCoreApplication::sendPostedEvents(m_area->viewport(), QEvent::LayoutRequest);
+    check();
 }
 
 bool ScrollPaging::atTop() const

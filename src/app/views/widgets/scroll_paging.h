@@ -20,6 +20,9 @@ public:
 
     /// Asks now, as a scroll would (after a page has come in, for a list still shorter than its view).
     void check();
+    /// Lays out what was just added to the list, then asks as a scroll would: after a page has come in, a list
+    /// still shorter than its view, or whose end is still within the distance, goes on to its next page.
+    void checkLaidOut();
 
 signals:
     void nearEnd();

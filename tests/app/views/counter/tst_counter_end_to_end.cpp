@@ -40,7 +40,7 @@ private slots:
     {
         MemoDB::close();
         AllItemDB::close();
-        m_fx = std::make_unique<ClientBackendFixture>();
+        m_fx = std::make_unique<ClientBackendFixture>(ClientBackendFixture::Start::DemoShop);
         QVERIFY(m_fx->started);
         m_backend = m_fx->server.get();
         m_client = m_fx->signInDemoShop();

@@ -10,6 +10,7 @@
 #include "shared/operation_step_log.h"
 #include "test_env.h"
 #include "ui/app_theme.h"
+#include "ui/common/button_keys.h"
 #include "views/counter/home_view.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/sale_dialog_panel.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -55,7 +57,12 @@ class TstHomeView : public QObject
     Q_OBJECT
 private slots:
     // The cards are measured in the program's own look: their sizes come from the theme.
-    void initTestCase() { AppTheme::apply(*qApp); }
+    // The program's Enter on a focused button is in place too: the counter's own keys work beside it.
+    void initTestCase()
+    {
+        AppTheme::apply(*qApp);
+        ButtonKeys::install(*qApp);
+    }
 
     void init()
     {
@@ -226,14 +233,52 @@ private slots:
         QCOMPARE(qty->text(), QString("25"));
     }
 
+    /// Enter on the sale dialog's focused SALE or MEMO ONLY does what the button says, once, and the counter is
+    /// ready for the next scan.
+    void enterOnTheSaleDialogsButtonPressesItOnce_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("sales");
+        QTest::newRow("SALE") << "saleButton" << 1;
+        QTest::newRow("MEMO ONLY") << "memoOnlyButton" << 0;
+    }
+    void enterOnTheSaleDialogsButtonPressesItOnce()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, sales);
+        QLineEdit* qty = saleDialogOfFirstResult();
+        QVERIFY(qty);
+        QTest::keyClick(qty, Qt::Key_2, Qt::KeypadModifier);
+        auto* pressed = m_view->saleDialog()->findChild<QPushButton*>(button);
+        pressed->setFocus();
+        QTest::keyClick(pressed, Qt::Key_Return);
+        QTRY_VERIFY(!m_view->saleDialog());
+        QTRY_COMPARE(memoLines(), 1);
+        QTRY_VERIFY(m_search->hasFocus());
+        int sold = 0;
+        for (const auto& call : m_backend->rpcCalls)
+            sold += call.first == "process_sell_transaction" ? 1 : 0;
+        QCOMPARE(sold, sales);
+        QCOMPARE(memoLines(), 1);
+    }
+
+    /// A scanner's code that reaches a memo button left focused by a click (Print Settings here, Print alike) does not
+    /// press it with its Enter.
+    void aScanTypedAtAFocusedMemoButtonPressesNothing()
+    {
+        auto* printSettings = m_view->findChild<QPushButton*>("printSettingsButton");
+        QSignalSpy pressed(printSettings, &QPushButton::clicked);
+        printSettings->setFocus();
+        QTest::keyClicks(printSettings, "123456789012");
+        QTest::keyClick(printSettings, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 0);
+        QCOMPARE(memoLines(), 0);
+    }
+
     void scanAfterSaleByEnterStartsTheNextLine()
     {
-        QTest::keyClicks(m_search, "napa");
-        QTRY_COMPARE(cards().size(), 3);
-        QTest::keyClick(m_search, Qt::Key_Down);
-        QTRY_VERIFY(m_view->saleDialog());
-        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
-        QTRY_VERIFY(qty->hasFocus());
+        QLineEdit* qty = saleDialogOfFirstResult();
+        QVERIFY(qty);
         QTest::keyClick(qty, Qt::Key_Return); // SALE by Enter
         QTRY_VERIFY(!m_view->saleDialog());
         QTRY_COMPARE(memoLines(), 1);
@@ -580,6 +625,19 @@ private:
         return QJsonDocument::fromJson(data).object().value("ans").toString();
     }
     static int memoLines() { return MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(); }
+
+    /// Types "napa" and steps down to its first result: the sale dialog's quantity box once it has the focus, or null.
+    QLineEdit* saleDialogOfFirstResult()
+    {
+        QTest::keyClicks(m_search, "napa");
+        if (!QTest::qWaitFor([&] { return cards().size() == 3; }))
+            return nullptr;
+        QTest::keyClick(m_search, Qt::Key_Down);
+        if (!QTest::qWaitFor([&] { return m_view->saleDialog() != nullptr; }))
+            return nullptr;
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        return QTest::qWaitFor([&] { return qty->hasFocus(); }) ? qty : nullptr;
+    }
 
     QMessageBox* visibleMessage() const
     {

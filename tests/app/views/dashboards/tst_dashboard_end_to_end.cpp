@@ -25,7 +25,8 @@ class TstDashboardEndToEnd : public QObject
 private slots:
     void init()
     {
-        m_fx = std::make_unique<ClientBackendFixture>(true); // with the demo's past sales
+        // With the demo's past sales.
+        m_fx = std::make_unique<ClientBackendFixture>(ClientBackendFixture::Start::LivedInDemoShop);
         QVERIFY(m_fx->started);
         m_backend = m_fx->server.get();
         m_client = m_fx->signInDemoShop();

@@ -32,7 +32,8 @@ class TstReportsEndToEnd : public QObject
 private slots:
     void init()
     {
-        m_fx = std::make_unique<ClientBackendFixture>(true); // with the demo's past sales and returns
+        // With the demo's past sales and returns.
+        m_fx = std::make_unique<ClientBackendFixture>(ClientBackendFixture::Start::LivedInDemoShop);
         QVERIFY(m_fx->started);
         m_backend = m_fx->server.get();
         m_client = m_fx->signInDemoShop();

@@ -82,7 +82,7 @@ private slots:
     }
     void init()
     {
-        m_fx = std::make_unique<ClientBackendFixture>();
+        m_fx = std::make_unique<ClientBackendFixture>(ClientBackendFixture::Start::DemoShop);
         QVERIFY(m_fx->started);
         m_prefs = std::make_unique<Preferences>(m_prefsDir.filePath("page-prefs.json"));
         m_client = m_fx->signInDemoShop();

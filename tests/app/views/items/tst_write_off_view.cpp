@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
@@ -293,6 +295,22 @@ private slots:
         const QFrame* card = m_view->findChildren<QFrame*>("writeOffRecordCard").first();
         QCOMPARE(card->findChild<QLabel*>("recordByp")->text(), QStringLiteral("10.5"));
         QCOMPARE(card->findChild<QLabel*>("recordQty")->text(), QStringLiteral("2"));
+    }
+
+    // A scroll to the end asks for one page: the end of the list before that page's cards is no reason for another.
+    void aScrollToTheEndAsksForOnePage()
+    {
+        scriptRecords("get_expired_stock", { 10, 10, 10, 9 });
+        openExpired(420);
+        QScrollBar* bar = m_view->findChild<QScrollArea*>("writeOffList")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const int end = bar->value();
+        QTRY_VERIFY(m_view->records().size() == 20 && !m_view->isLoadingMore());
+        QCOMPARE(calls("get_expired_stock").size(), 2);
+        QCOMPARE(m_view->findChildren<QFrame*>("writeOffRecordCard").size(), 20);
+        QCOMPARE(bar->value(), end);
+        QVERIFY(bar->maximum() > end + 200);
     }
 
     void failedNextPageIsAskedAgainAtTheSameOffset()

@@ -6,6 +6,7 @@
 
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
+#include "ui/common/button_keys.h"
 #include "utils/local_session.h"
 #include "views/money/customers_due_view.h"
 #include "views/widgets/method_amount_fields.h"
@@ -111,6 +112,7 @@ class TstCustomersDueView : public QObject
     }
 
 private slots:
+    void initTestCase() { ButtonKeys::install(*qApp); }
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
@@ -409,6 +411,23 @@ private slots:
         QTest::qWait(50); // a request sent would have reached the in-process backend: none came
         QCOMPARE(calls("customer_due_action").size(), 0);
         QVERIFY(view->collectionDialog()->isVisible());
+    }
+
+    /// Enter on a card's focused "Collection" opens that customer's collection dialog, once, and books nothing.
+    void enterOnACardsCollectionOpensTheDialog()
+    {
+        openView();
+        auto* collection = card("01720300101")->findChild<QPushButton*>("collectionButton");
+        collection->setFocus();
+        server->clearCallLog();
+        QTest::keyClick(collection, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(view->collectionDialog() && view->collectionDialog()->isVisible(), 10000);
+        QVERIFY(view->collectionDialog()->findChild<MethodAmountFields*>());
+        int open = 0;
+        for (QDialog* d : view->findChildren<QDialog*>())
+            open += d->isVisible() ? 1 : 0;
+        QCOMPARE(open, 1);
+        QCOMPARE(calls("customer_due_action").size(), 0);
     }
 
     /// Enter on a focused button presses it; Enter in an amount presses "Collect Due", the dialog's main action.

@@ -47,6 +47,20 @@ QStringList monthCards(ItemBasedTotalSalesView& view)
     return out;
 }
 
+/// Taps the card named `name` once the totals are shown and waits for its month panel to load; false when there is
+/// no such card or the panel stays loading.
+bool openMonthsOf(ItemBasedTotalSalesView& view, const QString& name)
+{
+    if (!QTest::qWaitFor([&] { return !view.isLoading(); }, 10000))
+        return false;
+    auto* list = view.findChild<QListView*>("itemTotalsList");
+    const qsizetype at = cardNames(list).indexOf(name);
+    if (at < 0)
+        return false;
+    clickCard(list, int(at));
+    return QTest::qWaitFor([&] { return view.isMonthPanelOpen() && !view.isMonthPanelLoading(); }, 10000);
+}
+
 } // namespace
 
 class TstItemBasedTotalSalesView : public QObject
@@ -183,23 +197,38 @@ private slots:
                                { "item_id", "ace" },
                                { "ans", "Ace" },
                                { "qty", 1 } });
-        m_backend->insertRow("lfst_item_sell",
-                             { { "owner_uid", m_shop.uid },
-                               { "sell_lfst", "2024" },
-                               { "item_id", "napa-500" },
-                               { "ans", "Napa" },
-                               { "qty", 10 } });
+        addNapaTotal();
         ItemBasedTotalSalesView view(std::make_shared<SupabaseDashboardBackend>(m_client));
         view.resize(1000, 800);
         view.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
-        auto* list = view.findChild<QListView*>("itemTotalsList");
-        const qsizetype napa = cardNames(list).indexOf("Napa");
-        QVERIFY(napa >= 0);
-        clickCard(list, int(napa));
-        QTRY_VERIFY_WITH_TIMEOUT(!view.isMonthPanelLoading(), 10000);
+        QVERIFY(openMonthsOf(view, "Napa"));
         QCOMPARE(monthCards(view), (QStringList { "2024-05", "2024-03" }));
         QCOMPARE(ItemBasedTotalSalesView::valueCells(view.monthRows().first()), (QStringList { "6", "0", "0", "7.5" }));
+    }
+
+    // A month read the server answers with 500 says so in the panel, not "No monthly record found for this item";
+    // the item's next opening reads its months again.
+    void aFailedMonthReadIsShownInThePanel()
+    {
+        addNapaTotal();
+        m_backend->insertRow(
+            "month_item_sell",
+            { { "owner_uid", m_shop.uid }, { "sell_month", "2024-05" }, { "item_id", "napa-500" }, { "qty", 10 } });
+        m_backend->injectTableReadError("month_item_sell", "database disk image is malformed");
+        ItemBasedTotalSalesView view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        view.resize(420, 800);
+        view.show();
+        QVERIFY(openMonthsOf(view, "Napa"));
+        auto* failure = view.findChild<QLabel*>("monthPanelError");
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->text(), QString("Failed to load monthly records: database disk image is malformed"));
+        QVERIFY(!view.findChild<QLabel*>("monthPanelEmpty")->isVisible());
+
+        m_backend->clearInjections();
+        QTest::mouseClick(view.findChild<QToolButton*>("monthPanelClose"), Qt::LeftButton);
+        QVERIFY(openMonthsOf(view, "Napa"));
+        QCOMPARE(monthCards(view), QStringList { "2024-05" });
+        QVERIFY(!failure->isVisible());
     }
 
     // With the server's cap of 1,000 rows a read, 1,500 item sales rows still give the right totals, and an item
@@ -240,6 +269,17 @@ private slots:
     }
 
 private:
+    /// Napa's all-time total, so that it has a card to tap.
+    void addNapaTotal()
+    {
+        m_backend->insertRow("lfst_item_sell",
+                             { { "owner_uid", m_shop.uid },
+                               { "sell_lfst", "2024" },
+                               { "item_id", "napa-500" },
+                               { "ans", "Napa" },
+                               { "qty", 10 } });
+    }
+
     std::unique_ptr<ClientBackendFixture> m_fx;
     LocalBackend* m_backend = nullptr;
     SupabaseClient* m_client = nullptr;

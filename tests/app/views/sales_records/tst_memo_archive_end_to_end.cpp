@@ -32,7 +32,7 @@ private slots:
     void init()
     {
         FinalMemoDB::close();
-        m_fx = std::make_unique<ClientBackendFixture>(true);
+        m_fx = std::make_unique<ClientBackendFixture>(ClientBackendFixture::Start::LivedInDemoShop);
         QVERIFY(m_fx->started);
         m_client = m_fx->signInDemoShop();
     }
@@ -110,6 +110,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QWidget*>("memoPreview"), 5000);
         view.resize(420, 800);
         saveScreenshot(view, "narrow");
+    }
+
+    /// A server that answers 500 (a damaged data file) leaves the list with the failure in its place, not with "No
+    /// saved memo found", even where this computer holds memos of its own; the refresh button loads it again.
+    void aServerFailureIsShownInPlaceOfTheList()
+    {
+        const QString uid = m_fx->demoShop.uid;
+        FinalMemo own;
+        own.uid = uid;
+        own.memoId = own.displayMemoId = "OWNER-90001";
+        own.items = { QVariantMap { { "name", "Napa" }, { "qty", 1 }, { "up", 2.5 }, { "tp", 2.5 } } };
+        own.memoDate = QDate::currentDate().toString("yyyy-MM-dd");
+        QVERIFY(FinalMemoDB::saveFinalMemo(own) > 0);
+        m_fx->server->injectError("get_sell_history_memos", "database disk image is malformed", 500);
+
+        Preferences prefs(m_fx->env.path() + "/print-prefs.json");
+        AllSavedMemoView view(std::make_shared<SupabaseSalesRecordsBackend>(m_client),
+                              MemoListParts::programPrint(prefs, Clock::real()));
+        view.resize(1000, 800);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.archive().isLoading() && !view.archive().loadFailure().isEmpty(), 10000);
+        QTRY_VERIFY(view.findChild<QLabel*>("memoListError"));
+        const QString failure = text(view, "memoListError");
+        QVERIFY2(failure.startsWith("Failed to load saved memos: "), qPrintable(failure));
+        QVERIFY2(failure.contains("database disk image is malformed"), qPrintable(failure));
+        QVERIFY(view.findChild<QLabel*>("memoListError")->isVisible());
+        QVERIFY(!view.findChild<QLabel*>("memoListMessage"));
+        QVERIFY(rows(view).isEmpty());
+
+        m_fx->server->clearInjections();
+        auto* refresh = view.findChild<QPushButton*>("memoRefreshButton");
+        QVERIFY(refresh->isEnabled());
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(view).size(), 10, 10000);
+        QVERIFY(view.archive().loadFailure().isEmpty());
+        QVERIFY(!view.findChild<QLabel*>("memoListError"));
     }
 
 private:

@@ -164,39 +164,61 @@ private slots:
         tzset();
     }
 
-    // A day of exactly ten rows asks once more near the end and gets none; nine rows never ask again.
+    // Pages of ten come in as the reader scrolls to the end of the list, one page for each scroll there: a day of
+    // exactly ten rows asks once more and gets none, nine rows never ask again. A list whose end is still in view
+    // once a page is in (a tall window) asks for the next page without a scroll, since it cannot scroll.
     void pagesOfTenNearTheEnd_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("count");
+        QTest::addColumn<int>("height");
         QTest::addColumn<QList<int>>("offsets");
+        QTest::addColumn<QList<int>>("pagesAfterEachScroll");
         for (const QString kind : { "records", "history", "returns" }) {
-            QTest::addRow("%s 10", qPrintable(kind)) << kind << 10 << QList<int> { 0, 10 };
-            QTest::addRow("%s 9", qPrintable(kind)) << kind << 9 << QList<int> { 0 };
-            QTest::addRow("%s 23", qPrintable(kind)) << kind << 23 << QList<int> { 0, 10, 20 };
+            QTest::addRow("%s 10", qPrintable(kind))
+                << kind << 10 << 420 << QList<int> { 0, 10 } << QList<int> { 1, 2 };
+            QTest::addRow("%s 9", qPrintable(kind)) << kind << 9 << 420 << QList<int> { 0 } << QList<int> { 1 };
+            QTest::addRow("%s 23", qPrintable(kind))
+                << kind << 23 << 420 << QList<int> { 0, 10, 20 } << QList<int> { 1, 2, 3 };
         }
+        QTest::newRow("records 23, tall window")
+            << "records" << 23 << 1000 << QList<int> { 0, 10, 20 } << QList<int> { 2, 3 };
+        QTest::newRow("records 10, tall window") << "records" << 10 << 1000 << QList<int> { 0, 10 } << QList<int> { 2 };
     }
 
     void pagesOfTenNearTheEnd()
     {
         QFETCH(QString, kind);
         QFETCH(int, count);
+        QFETCH(int, height);
         QFETCH(QList<int>, offsets);
+        QFETCH(QList<int>, pagesAfterEachScroll);
         auto fake = std::make_shared<FakeSalesRecordsBackend>();
         fake->dayRows.insert("2026-03-10", rows(count));
         auto page = makePage(kind, fake, *m_clock);
-        page->resize(600, 420);
+        page->resize(600, height);
         page->show();
         QTRY_VERIFY(!page->isLoading());
         const QScrollBar* bar = page->findChild<QScrollArea*>("historyList")->verticalScrollBar();
-        for (int i = 0; i < 4; ++i) {
-            // The last page's cards are shown and laid out: the list scrolls further (or not at all: its end is
-            // near at once), or there is nothing more to load.
-            QTRY_COMPARE(page->findChildren<QWidget*>("historyCard").size(), page->rows().size());
-            QTRY_VERIFY(!page->hasMore() || bar->maximum() > bar->value() || bar->maximum() == 0);
+        // What the reader sees once a page is in: a card for every row and no progress row.
+        const auto settled = [&] {
+            return !page->isLoadingMore() && !page->findChild<QWidget*>("loadingMoreRow")
+                && page->findChildren<QWidget*>("historyCard").size() == page->rows().size();
+        };
+        QTRY_VERIFY(settled());
+        QList<int> pages { int(fake->historyCalls.size()) };
+        while (page->hasMore() && pages.size() <= pagesAfterEachScroll.size()) {
+            const qsizetype shown = page->rows().size();
             scrollToEnd(*page);
-            QTRY_VERIFY(!page->isLoadingMore());
+            const int end = bar->value();
+            QTRY_VERIFY(settled());
+            pages << int(fake->historyCalls.size());
+            // New cards lengthen the list under the reader, who stays where they were.
+            if (page->rows().size() > shown)
+                QTRY_VERIFY(bar->maximum() > end);
+            QCOMPARE(bar->value(), end);
         }
+        QCOMPARE(pages, pagesAfterEachScroll);
         QList<int> asked;
         for (const auto& call : fake->historyCalls) {
             asked << call.offset;
@@ -339,18 +361,30 @@ private slots:
         MessageLogCapture log({ "corvanta.salesrecords" });
         for (const QString kind : { "records", "history", "returns" }) {
             auto fake = std::make_shared<FakeSalesRecordsBackend>();
-            fake->dayRows.insert("2026-03-10", rows(10));
+            fake->dayRows.insert("2026-03-10", rows(15));
             auto page = makePage(kind, fake, *m_clock);
             page->resize(600, 420);
             page->show();
             QTRY_VERIFY(!page->isLoading());
             fake->historyError = "boom";
+            QScrollBar* bar = page->findChild<QScrollArea*>("historyList")->verticalScrollBar();
             scrollToEnd(*page);
+            const int end = bar->value();
             QTRY_COMPARE(fake->historyCalls.size(), 2);
-            QTRY_VERIFY(!page->isLoadingMore());
-            // A next page's failure keeps the rows; "Sales Records" may ask again, the history pages stop.
+            // The progress row is gone and the list ends where it did: the list settling after the failure is no
+            // scroll, so nothing is asked again by itself.
+            QTRY_VERIFY(!page->isLoadingMore() && !page->findChild<QWidget*>("loadingMoreRow"));
+            QTRY_COMPARE(bar->maximum(), end);
+            QCOMPARE(fake->historyCalls.size(), 2);
+            // A next page's failure keeps the rows; "Sales Records" asks again when the reader scrolls to the end
+            // (where the list already is), the history pages stop.
             QCOMPARE(page->rows().size(), 10);
             QCOMPARE(page->hasMore(), kind == "records");
+            fake->historyError.clear();
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            QTRY_VERIFY(!page->isLoadingMore());
+            QCOMPARE(fake->historyCalls.size(), kind == "records" ? 3 : 2);
+            QCOMPARE(page->rows().size(), kind == "records" ? 15 : 10);
         }
         QVERIFY(log.contains("Loading date = 2026-03-10"));
         QVERIFY(log.contains("Offset = 10"));

@@ -5,6 +5,7 @@
 #include "temp_preferences.h"
 
 #include "shared/operation_step_log.h"
+#include "ui/common/button_keys.h"
 #include "ui/common/message_dialog.h"
 #include "utils/local_session.h"
 #include "views/staff/employees_view.h"
@@ -97,6 +98,7 @@ class TstEmployeesView : public QObject
     }
 
 private slots:
+    void initTestCase() { ButtonKeys::install(*qApp); }
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
@@ -288,6 +290,35 @@ private slots:
         QCOMPARE(salary->text(), QString("0"));
         salary->setText(typed);
         QCOMPARE(salary->text(), kept);
+    }
+
+    /// Enter on a tile's focused button does what the button says, once: "Add Record" opens the pay record,
+    /// "Details" the employee's details.
+    void enterOnATilesButtonPressesIt_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Add Record") << "addRecordButton";
+        QTest::newRow("Details") << "detailsButton";
+    }
+    void enterOnATilesButtonPressesIt()
+    {
+        QFETCH(QString, button);
+        openView(600);
+        auto* pressed = view->findChild<QFrame*>("employeeTile_" + rahim)->findChild<QPushButton*>(button);
+        pressed->setFocus();
+        server->clearCallLog();
+        QTest::keyClick(pressed, Qt::Key_Return);
+        if (button == "addRecordButton") {
+            QVERIFY(waitDialog());
+            QCOMPARE(view->dialog()->mode(), EmployeeDialog::Mode::PayRecord);
+            QCOMPARE(view->findChildren<EmployeeDialog*>().size(), 1);
+            QVERIFY(!view->isPanelOpen());
+        } else {
+            QVERIFY(view->isPanelOpen());
+            QCOMPARE(view->selectedEmpId(), rahim);
+            QVERIFY(!view->dialog());
+        }
+        QCOMPARE(calls("update_employee_with_history").size(), 0);
     }
 
     /// Enter on a focused button does what it says; in a field it presses the main button, "Add Record".

@@ -48,6 +48,45 @@ private slots:
         QTRY_VERIFY(nearEnd.size() >= 1);
     }
 
+    // Rows just added (their show still queued) are shown and laid out before the end is judged: read at the old
+    // end, the reader would seem to be at the end of the rows that came in under them.
+    void rowsJustAddedAreLaidOutBeforeTheEndIsJudged()
+    {
+        m_area->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        const auto addRows = [column, content](int count) {
+            for (int i = 0; i < count; ++i) {
+                auto* row = new QWidget(content);
+                row->setFixedHeight(100);
+                column->addWidget(row);
+            }
+        };
+        addRows(2);
+        m_area->setWidget(content);
+        QSignalSpy nearEnd(m_paging, &ScrollPaging::nearEnd);
+        // Two rows fit in the view: the list cannot scroll, so its end is in view.
+        m_paging->checkLaidOut();
+        QCOMPARE(nearEnd.size(), 1);
+        addRows(8);
+        m_paging->checkLaidOut();
+        QVERIFY(bar()->maximum() > 400);
+        bar()->setValue(bar()->maximum());
+        const int end = bar()->value();
+        nearEnd.clear();
+        addRows(10);
+        // A row hidden on purpose stays hidden.
+        auto* hidden = new QWidget(content);
+        hidden->setFixedHeight(100);
+        hidden->hide();
+        column->addWidget(hidden);
+        m_paging->checkLaidOut();
+        QCOMPARE(bar()->maximum(), end + 1000 + 10 * column->spacing());
+        QCOMPARE(nearEnd.size(), 0);
+        QCOMPARE(bar()->value(), end);
+        QVERIFY(hidden->isHidden());
+    }
+
     void pullingDownAtTheTopRefreshes()
     {
         QSignalSpy refresh(m_paging, &ScrollPaging::refreshRequested);
