@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     QList<double> listCall;
     qsizetype listBytes = 0;
     QJsonArray headers;
+    QByteArray answer;
     for (int r = 0; r < kRuns; ++r) {
         QElapsedTimer t;
         t.start();
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
                 server.client()->rpcText("get_sell_history_memos", { { "p_uid", kOwner }, { "p_all", false } }));
             listCall << msSince(t);
             listBytes = text.size();
+            answer = text;
             headers = backend::SupabaseClient::rpcAnswer(text).toArray();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "get_sell_history_memos was refused: %s\n", e.what());
@@ -113,8 +115,8 @@ int main(int argc, char** argv)
             return 1;
     }
 
-    // The master list's parts, as the archive makes them: the local records' ids and dates, then the join with the
-    // server's headers and the memo order.
+    // The master list's parts, as the archive makes them: the local records' ids and dates, then their list joined
+    // with the server's headers read from the answer's text, in the memo order.
     QList<double> readLight;
     QList<double> join;
     for (int r = 0; r < kRuns; ++r) {
@@ -123,7 +125,8 @@ int main(int argc, char** argv)
         const auto local = FinalMemoDB::memoDates(FinalMemoDB::database(), kOwner);
         readLight << msSince(t);
         t.restart();
-        const auto master = MemoArchiveRules::buildCompactMasterList(local, headers, kOwner);
+        const auto master
+            = MemoArchiveRules::joinServerHeaders(MemoArchiveRules::buildCompactMasterList(local, {}, kOwner), answer);
         join << msSince(t);
         if (master.memos.size() < size_t(kLocal + kServer)) {
             std::fprintf(stderr, "the master list holds %zu memos, fewer than %d\n", master.memos.size(),
@@ -241,7 +244,8 @@ int main(int argc, char** argv)
     std::printf("    baseline: read the %d local records: %8.1f ms (bare SQLite, every column)\n", kLocal,
                 median(readAll));
     std::printf("    local ids and dates read:              %8.1f ms\n", median(readLight));
-    std::printf("    master list of %d (join, order):    %8.1f ms\n", kLocal + kServer, median(join));
+    std::printf("    master list of %d (join from the answer's text, order): %8.1f ms\n", kLocal + kServer,
+                median(join));
     std::printf("  \"Load More\" at 990 memos listed -> 1,000: %8.1f ms, longest pause %.1f ms\n", moreMs, morePause);
     std::printf("  2-character search over 1,000 loaded memos (%d matches):\n", matches);
     std::printf("    archive filter alone:                 %8.2f ms\n", median(filter));

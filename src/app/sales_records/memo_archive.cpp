@@ -42,7 +42,7 @@ template <typename T> struct OffThread
 };
 
 /// What a future hands over: shared, so that the future's own copy and the caller's are one (a shop's lists run to
-/// tens of megabytes, and the futures live as long as the load).
+/// megabytes, and the futures live as long as the load).
 template <typename T> using Handed = std::shared_ptr<OffThread<T>>;
 
 /// Runs `work` on the thread pool; its answer, or the text of what it threw, comes back through the future. The
@@ -92,8 +92,8 @@ MemoArchive::MemoArchive(SalesRecordsBackend& backend, QObject* parent)
 
 MemoArchive::~MemoArchive()
 {
-    // A shop's list runs to tens of megabytes; the C library would keep them for this process's next allocations.
-    std::vector<Rules::MasterMemo>().swap(m_master);
+    // A shop's list runs to megabytes; the C library would keep them for this process's next allocations.
+    m_master.clear();
     m_loaded = {};
     m_shown = {};
     FreedMemory::handBack();
@@ -155,49 +155,41 @@ QCoro::Task<> MemoArchive::loadMemos()
         m_loading = true;
         emit changed();
 
-        // This computer's records are read while the server lists its headers. A shop's own memos need not wait
-        // for the server: they come into view as soon as they are read, and the server's join in when its list
-        // arrives.
+        // This computer's records are read, and made their list, while the server lists its headers. A shop's own
+        // memos need not wait for the server: they come into view as soon as they are read, and the server's join
+        // in when its list arrives.
         const QString storePath = FinalMemoDB::database().path();
-        using Dates = std::shared_ptr<const std::vector<FinalMemoDB::MemoDates>>;
-        QFuture<Handed<Dates>> localRead = runOffThread<Dates>([storePath, uid] {
-            return std::make_shared<const std::vector<FinalMemoDB::MemoDates>>(readLocalDates(storePath, uid));
-        });
+        // Made outside the co_await: the compiler would destroy a capturing lambda there twice.
+        QFuture<Handed<Rules::CompactMasterList>> ownRead = runOffThread<Rules::CompactMasterList>(
+            [storePath, uid] { return Rules::buildCompactMasterList(readLocalDates(storePath, uid), {}, uid); });
         // Held only until its answer is taken: a task keeps what it answered as long as it lives.
         auto serverList = std::make_optional(loadSellHistoryMemos(uid));
-        const Handed<Dates> local = co_await localRead;
-        if (!self || serial != m_loadSerial)
-            co_return;
-        if (!local->error.isEmpty())
-            throw std::runtime_error(local->error.toStdString());
-        Dates dates = std::move(local->value);
-        // Made outside the co_await: the compiler would destroy a capturing lambda there twice.
-        QFuture<Handed<Rules::CompactMasterList>> ownJoin = runOffThread<Rules::CompactMasterList>(
-            [dates, uid] { return Rules::buildCompactMasterList(*dates, QJsonArray(), uid); });
-        const Handed<Rules::CompactMasterList> own = co_await ownJoin;
+        const Handed<Rules::CompactMasterList> own = co_await ownRead;
         if (!self || serial != m_loadSerial)
             co_return;
         if (!own->error.isEmpty())
             throw std::runtime_error(own->error.toStdString());
+        auto ownList = std::make_shared<Rules::CompactMasterList>(std::move(own->value));
         bool ownShown = false;
-        if (!serverList->isReady() && !own->value.memos.empty()) {
-            m_master = std::move(own->value.memos);
+        if (!serverList->isReady() && !ownList->memos.empty()) {
+            // A copy: the server's headers are joined to the list as it was read.
+            m_master = ownList->memos;
             co_await loadNextMemoPage(uid);
             if (!self || serial != m_loadSerial)
                 co_return;
             ownShown = true;
         }
-        own->value = {};
 
-        QJsonArray answer = co_await std::move(*serverList);
+        // The server's answer stays the text it came as: its headers are read from it one at a time as they join.
+        QByteArray answer = co_await std::move(*serverList);
         serverList.reset();
         if (!self || serial != m_loadSerial)
             co_return;
         QFuture<Handed<Rules::CompactMasterList>> join = runOffThread<Rules::CompactMasterList>(
-            [dates, answer, uid] { return Rules::buildCompactMasterList(*dates, answer, uid); });
-        // The server's answer and the dates are the join's alone from here: each goes when it is done with them.
-        answer = QJsonArray();
-        dates.reset();
+            [ownList, answer] { return Rules::joinServerHeaders(std::move(*ownList), answer); });
+        // The answer and the own list are the join's alone from here: each goes when it is done with them.
+        answer = QByteArray();
+        ownList.reset();
         const Handed<Rules::CompactMasterList> joined = co_await join;
         if (!self || serial != m_loadSerial)
             co_return;
@@ -222,8 +214,9 @@ QCoro::Task<> MemoArchive::loadMemos()
         } while (m_nextIndex < ownPages && m_nextIndex < masterCount());
         if (ownPages > 0)
             keepLoadedPages(uid);
-        // Making the list passed through several times what it keeps (the server's answer, its decoding, the joins):
-        // given back to the system now rather than held while the page is open and after.
+        // Making the list passed through more than it keeps (the server's answer, each header decoded on its way,
+        // this computer's ids and dates): given back to the system now rather than held while the page is open and
+        // after.
         FreedMemory::handBack();
     } catch (...) {
         const QString error = FailureText::of(std::current_exception());
@@ -238,13 +231,13 @@ QCoro::Task<> MemoArchive::loadMemos()
     }
 }
 
-QCoro::Task<QJsonArray> MemoArchive::loadSellHistoryMemos(QString uid)
+QCoro::Task<QByteArray> MemoArchive::loadSellHistoryMemos(QString uid)
 {
     if (uid.trimmed().isEmpty())
-        co_return QJsonArray();
+        co_return QByteArray();
     try {
-        const QJsonValue answer = co_await m_backend.sellHistoryMemos(uid, false);
-        co_return answer.toArray();
+        const QByteArray answer = co_await m_backend.sellHistoryMemoText(uid, false);
+        co_return answer;
     } catch (...) {
         qCDebug(lcSalesRecords).noquote()
             << QStringLiteral("SELL HISTORY RPC LOAD ERROR: ") + FailureText::of(std::current_exception());
@@ -284,7 +277,10 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
     try {
         const int end = std::min<int>(m_nextIndex + kPageSize, masterCount());
         // The slice is copied: a reload may replace the master list while a download is awaited.
-        const std::vector<Rules::MasterMemo> slice(m_master.begin() + m_nextIndex, m_master.begin() + end);
+        std::vector<Rules::MasterMemo> slice;
+        slice.reserve(size_t(end - m_nextIndex));
+        for (int i = m_nextIndex; i < end; ++i)
+            slice.push_back(m_master.at(size_t(i)));
         // The page's server memos are downloaded one by one and then stored together: one write to the disk for
         // the page rather than one for each memo, all while the window waits.
         QList<FinalMemo> downloaded;
@@ -423,8 +419,7 @@ void MemoArchive::keepLoadedPages(const QString& uid)
 {
     QSet<QString> inPages;
     for (int i = 0; i < m_nextIndex && i < masterCount(); ++i)
-        inPages.insert(Rules::memoKey(m_master.at(size_t(i)).uid.trimmed().isEmpty() ? uid : m_master.at(size_t(i)).uid,
-                                      m_master.at(size_t(i)).memoId));
+        inPages.insert(Rules::memoKey(m_master.ownerOf(size_t(i)), m_master.memoIdOf(size_t(i))));
     const qsizetype before = m_loaded.size();
     m_loaded.removeIf([&](const SavedMemo& m) { return !inPages.contains(Rules::memoKey(m.ownerOr(uid), m.id())); });
     if (m_loaded.size() == before)

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "core_export.h"
+#include "sales_records/master_memo_list.h"
 #include "sales_records/memo_archive_rules.h"
 
-#include <QJsonArray>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 #include <qcorotask.h>
 
@@ -74,7 +74,8 @@ signals:
     void notice(const QString& text, bool isError);
 
 private:
-    QCoro::Task<QJsonArray> loadSellHistoryMemos(QString uid);
+    /// `get_sell_history_memos` as the server wrote it.
+    QCoro::Task<QByteArray> loadSellHistoryMemos(QString uid);
     /// Leaves in view only the memos of the pages brought in so far over the master list.
     void keepLoadedPages(const QString& uid);
     void rebuildShown();
@@ -87,7 +88,7 @@ private:
     void storeDownloaded(const QList<FinalMemo>& memos, const QString& uid);
 
     SalesRecordsBackend& m_backend;
-    std::vector<MemoArchiveRules::MasterMemo> m_master;
+    MasterMemoList m_master;
     QList<SavedMemo> m_loaded;
     QList<SavedMemo> m_shown;
     QString m_query;

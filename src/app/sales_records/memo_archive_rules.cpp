@@ -1,6 +1,7 @@
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/return_figures.h"
 
+#include "backend/json_list_reader.h"
 #include "backend/value_text.h"
 #include "shared/amounts.h"
 
@@ -219,94 +220,101 @@ QString localSortText(const std::optional<QString>& memoDate, const std::optiona
 
 } // namespace
 
-SavedMemo MemoArchiveRules::MasterMemo::toMemo(const QString& accountId) const
+namespace {
+
+/// Puts the server's headers that have no local copy into a list of this computer's records: each header read as
+/// it comes, then all of them ordered into the list at the end.
+class HeaderJoin
 {
-    if (!local)
-        return SavedMemo::fromHeader(*header, accountId);
-    SavedMemo m;
-    m.uid = uid;
-    m.memoId = memoId;
-    m.memoDate = memoDate;
-    m.createdAt = createdAt;
-    return m;
-}
+public:
+    explicit HeaderJoin(MemoArchiveRules::CompactMasterList& list)
+        : m_list(list)
+        , m_from(list.memos.size())
+        , m_account(list.memos.accountId())
+    {
+        m_localKeys.reserve(qsizetype(m_from));
+        for (size_t i = 0; i < m_from; ++i)
+            m_localKeys.insert(MemoArchiveRules::memoKey(list.memos.ownerOf(i), list.memos.memoIdOf(i)));
+    }
+
+    void add(const QJsonValue& v)
+    {
+        if (!v.isObject())
+            return;
+        const QJsonObject h = v.toObject();
+        const QString id = jsonText(h, m_memoIdKey).trimmed();
+        if (id.isEmpty())
+            return;
+        if (MemoArchiveRules::isReturnMemo(id)) {
+            m_list.skippedServerReturns << id;
+            return;
+        }
+        const QJsonValue rawUid = h.value(m_uidKey);
+        const QString uid = rawUid.isUndefined() || rawUid.isNull() ? m_account : ValueText::of(rawUid);
+        if (m_localKeys.contains(MemoArchiveRules::memoKey(uid.trimmed().isEmpty() ? m_account : uid, id)))
+            return;
+        const SavedMemo::HeaderFields fields = SavedMemo::HeaderFields::of(h);
+        // A header sorts by its `date_time` unless the server sent the record's own date fields too.
+        const std::optional<qint64> order = h.contains(m_memoDateKey) || h.contains(m_createdAtKey)
+            ? orderKey(SavedMemo::fromHeader(fields, m_account))
+            : orderKeyOfText(fields.dateTime);
+        m_list.memos.appendServer(id, uid, fields, order);
+    }
+    /// The headers read so far taken back: the answer was not a list after all.
+    void dropAll()
+    {
+        m_list.memos.truncate(m_from);
+        m_list.skippedServerReturns.clear();
+    }
+    void finish() { m_list.memos.sortFrom(m_from); }
+
+private:
+    MemoArchiveRules::CompactMasterList& m_list;
+    const size_t m_from;
+    const QString m_account;
+    QSet<QString> m_localKeys;
+    const QString m_memoIdKey = QStringLiteral("memo_id");
+    const QString m_uidKey = QStringLiteral("uid");
+    const QString m_memoDateKey = QStringLiteral("memo_date");
+    const QString m_createdAtKey = QStringLiteral("created_at");
+};
+
+} // namespace
 
 MemoArchiveRules::CompactMasterList
 MemoArchiveRules::buildCompactMasterList(const std::vector<FinalMemoDB::MemoDates>& local, const QJsonArray& headers,
                                          const QString& accountId)
 {
-    CompactMasterList out;
-    std::vector<MasterMemo> memos;
-    memos.reserve(local.size() + size_t(headers.size()));
-    QSet<QString> localKeys;
-    localKeys.reserve(qsizetype(local.size()));
-    const QString memoIdKey = QStringLiteral("memo_id");
-    const QString uidKey = QStringLiteral("uid");
-    const QString memoDateKey = QStringLiteral("memo_date");
-    const QString createdAtKey = QStringLiteral("created_at");
+    CompactMasterList out { MasterMemoList(accountId), {}, {} };
     for (const FinalMemoDB::MemoDates& record : local) {
-        MasterMemo m;
-        m.memoId = record.memoId.trimmed();
-        if (m.memoId.isEmpty())
+        const QString memoId = record.memoId.trimmed();
+        if (memoId.isEmpty())
             continue;
-        if (isReturnMemo(m.memoId)) {
-            out.skippedLocalReturns << m.memoId;
-            continue;
-        }
-        m.local = true;
-        // The same text as the account's id is kept once, not once a memo.
-        m.uid = record.uid == accountId ? accountId : record.uid;
-        m.memoDate = record.memoDate;
-        m.createdAt = record.createdAt;
-        const QString uid = m.uid.trimmed();
-        localKeys.insert(memoKey(uid.isEmpty() ? accountId : uid, m.memoId));
-        m.order = orderKeyOfText(localSortText(m.memoDate, m.createdAt));
-        memos.push_back(std::move(m));
-    }
-    for (const QJsonValue& v : headers) {
-        if (!v.isObject())
-            continue;
-        const QJsonObject h = v.toObject();
-        const QString id = jsonText(h, memoIdKey).trimmed();
-        if (id.isEmpty())
-            continue;
-        if (isReturnMemo(id)) {
-            out.skippedServerReturns << id;
+        if (isReturnMemo(memoId)) {
+            out.skippedLocalReturns << memoId;
             continue;
         }
-        const QJsonValue rawUid = h.value(uidKey);
-        QString uid = rawUid.isUndefined() || rawUid.isNull() ? accountId : ValueText::of(rawUid);
-        if (uid == accountId)
-            uid = accountId;
-        if (localKeys.contains(memoKey(uid.trimmed().isEmpty() ? accountId : uid, id)))
-            continue;
-        MasterMemo m;
-        m.memoId = id;
-        m.uid = uid;
-        auto fields = std::make_shared<SavedMemo::HeaderFields>(SavedMemo::HeaderFields::of(h));
-        if (fields->uid && *fields->uid == accountId)
-            fields->uid = accountId;
-        // A header sorts by its `date_time` unless the server sent the record's own date fields too.
-        m.order = h.contains(memoDateKey) || h.contains(createdAtKey)
-            ? orderKey(SavedMemo::fromHeader(*fields, accountId))
-            : orderKeyOfText(fields->dateTime);
-        m.header = std::move(fields);
-        memos.push_back(std::move(m));
+        out.memos.appendLocal(memoId, record.uid, record.memoDate, record.createdAt,
+                              orderKeyOfText(localSortText(record.memoDate, record.createdAt)));
     }
     // Local records first, then headers, as the list they came in: memos that sort equal keep that order.
-    std::vector<size_t> order(memos.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&memos](size_t a, size_t b) {
-        const auto& x = memos[a].order;
-        const auto& y = memos[b].order;
-        if (x && y)
-            return *x > *y;
-        return x.has_value() && !y.has_value();
-    });
-    out.memos.reserve(memos.size());
-    for (size_t i : order)
-        out.memos.push_back(std::move(memos[i]));
+    out.memos.sortFrom(0);
+    if (headers.isEmpty())
+        return out;
+    HeaderJoin join(out);
+    for (const QJsonValue& v : headers)
+        join.add(v);
+    join.finish();
     return out;
+}
+
+MemoArchiveRules::CompactMasterList MemoArchiveRules::joinServerHeaders(CompactMasterList own, QByteArrayView answer)
+{
+    HeaderJoin join(own);
+    if (!JsonListReader::forEach(answer, [&join](const QJsonValue& v) { join.add(v); }))
+        join.dropAll();
+    join.finish();
+    return own;
 }
 
 void MemoArchiveRules::sortMemos(QList<SavedMemo>& memos)

@@ -3,8 +3,10 @@
 #include "core_export.h"
 #include "db/final_memo_db.h"
 #include "printing/receipt_content.h"
+#include "sales_records/master_memo_list.h"
 #include "sales_records/saved_memo.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,7 +17,6 @@
 #include <QVariantMap>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,32 +33,10 @@ public:
     /// uid + "|" + memo id in lower case, both trimmed: two records with the same key are the same memo.
     static QString memoKey(const QString& uid, const QString& memoId);
 
-    /// One memo of the master list as the archive holds it until its page comes in: what identifies and orders
-    /// it and, for a server-only memo, what its header says (it is downloaded by it). A shop's archive holds tens of
-    /// thousands; each as a whole record would make the list far slower to build than the page it serves, and each
-    /// header kept as the decoded row would hold more than twice the texts the memo reads from it for as long as the
-    /// page is open.
-    struct MasterMemo
-    {
-        /// Trimmed.
-        QString memoId;
-        /// As the record or header holds it (a header naming none: the account); the account's own id shared.
-        QString uid;
-        bool local = false;
-        /// Its place in the memo order; nothing when its sort text does not parse.
-        std::optional<qint64> order;
-        /// A local record's dates as stored (nothing where the column is null).
-        std::optional<QString> memoDate;
-        std::optional<QString> createdAt;
-        /// A server memo's header as the memo reads it; shared by the copies a page load makes.
-        std::shared_ptr<const SavedMemo::HeaderFields> header;
-
-        /// The memo as the master list holds it: a local one with its ids and dates, a server one as its header.
-        SavedMemo toMemo(const QString& accountId) const;
-    };
+    using MasterMemo = MasterMemoList::Memo;
     struct CompactMasterList
     {
-        std::vector<MasterMemo> memos;
+        MasterMemoList memos;
         /// Return memo ids left out, from this computer and from the server, for the diagnostic lines.
         QStringList skippedLocalReturns;
         QStringList skippedServerReturns;
@@ -67,6 +46,11 @@ public:
     /// (listedCopy), not for the whole archive at once.
     static CompactMasterList buildCompactMasterList(const std::vector<FinalMemoDB::MemoDates>& local,
                                                     const QJsonArray& headers, const QString& accountId);
+    /// The list of this computer's records alone (buildCompactMasterList with no header) joined with the server's
+    /// headers as `get_sell_history_memos` wrote them: the same list as buildCompactMasterList makes of the records
+    /// and the decoded answer, the headers read from the text one at a time. An answer that is not one JSON list
+    /// lists no header, as its decode gives none.
+    static CompactMasterList joinServerHeaders(CompactMasterList own, QByteArrayView answer);
 
     /// The moment a memo sorts by: `memo_date`, else `created_at`, else `date_time` (the first present), parsed.
     static std::optional<QDateTime> sortMoment(const SavedMemo& memo);

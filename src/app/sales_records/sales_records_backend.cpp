@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
 #include <QThreadPool>
@@ -17,6 +18,16 @@
 #include <memory>
 
 #include <stdexcept>
+
+QCoro::Task<QByteArray> SalesRecordsBackend::sellHistoryMemoText(QString uid, bool all)
+{
+    const QJsonValue answer = co_await sellHistoryMemos(uid, all);
+    if (answer.isArray())
+        co_return QJsonDocument(answer.toArray()).toJson(QJsonDocument::Compact);
+    if (answer.isObject())
+        co_return QJsonDocument(answer.toObject()).toJson(QJsonDocument::Compact);
+    co_return QByteArrayLiteral("null");
+}
 
 SupabaseSalesRecordsBackend::SupabaseSalesRecordsBackend(backend::SupabaseClient* client)
     : m_client(client)
@@ -37,10 +48,7 @@ QString SupabaseSalesRecordsBackend::ownerUid() const
 
 QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemos(QString uid, bool all)
 {
-    QJsonObject args;
-    args.insert(QStringLiteral("p_uid"), uid);
-    args.insert(QStringLiteral("p_all"), all);
-    const QByteArray text = co_await signedInClient().rpcText(QStringLiteral("get_sell_history_memos"), args);
+    const QByteArray text = co_await sellHistoryMemoText(uid, all);
     // A shop's headers run to megabytes: decoded on the thread pool, the window keeps repainting meanwhile.
     auto promise = std::make_shared<QPromise<QJsonValue>>();
     QFuture<QJsonValue> decoded = promise->future();
@@ -51,6 +59,15 @@ QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemos(QString ui
     });
     const QJsonValue answer = co_await decoded;
     co_return answer;
+}
+
+QCoro::Task<QByteArray> SupabaseSalesRecordsBackend::sellHistoryMemoText(QString uid, bool all)
+{
+    QJsonObject args;
+    args.insert(QStringLiteral("p_uid"), uid);
+    args.insert(QStringLiteral("p_all"), all);
+    const QByteArray text = co_await signedInClient().rpcText(QStringLiteral("get_sell_history_memos"), args);
+    co_return text;
 }
 
 QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemoById(QString memoId)

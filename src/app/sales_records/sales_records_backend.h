@@ -3,6 +3,7 @@
 #include "core_export.h"
 #include "shared/shop_texts.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
@@ -26,6 +27,10 @@ public:
     virtual QString ownerUid() const = 0;
     /// `get_sell_history_memos(p_uid, p_all)`: the account's memo headers. Throws the backend's error.
     virtual QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) = 0;
+    /// The same answer as the server wrote it, not decoded: a shop's list runs to megabytes, which the archive reads
+    /// a header at a time rather than decoding whole. By default the decoded answer written out again. Throws the
+    /// backend's error.
+    virtual QCoro::Task<QByteArray> sellHistoryMemoText(QString uid, bool all);
     /// `get_sell_history_memo_by_id(p_memo_id)`: one server memo with its items, or null. Throws the backend's
     /// error.
     virtual QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) = 0;
@@ -64,6 +69,7 @@ public:
     explicit SupabaseSalesRecordsBackend(backend::SupabaseClient* client);
     QString ownerUid() const override;
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
+    QCoro::Task<QByteArray> sellHistoryMemoText(QString uid, bool all) override;
     QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
     QCoro::Task<QJsonArray> memoReturnRows(QString uid, QString memoId) override;
     QCoro::Task<double> customerDue(QString uid, QString mobile, QString memoId) override;

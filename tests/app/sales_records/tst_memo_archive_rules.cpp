@@ -52,7 +52,7 @@ QStringList ids(const QList<SavedMemo>& memos)
     return out;
 }
 
-QStringList ids(const std::vector<MemoArchiveRules::MasterMemo>& memos)
+QStringList ids(const MasterMemoList& memos)
 {
     QStringList out;
     for (const MemoArchiveRules::MasterMemo& m : memos)
@@ -63,6 +63,31 @@ QStringList ids(const std::vector<MemoArchiveRules::MasterMemo>& memos)
 QString sourceOf(const SavedMemo& m)
 {
     return m.source == SavedMemo::Source::local ? "local" : "database";
+}
+
+/// Every text a memo of the master list gives back, in its order.
+QStringList described(const MasterMemoList& memos)
+{
+    QStringList out;
+    for (const Rules::MasterMemo& m : memos) {
+        const SavedMemo memo = m.toMemo(kOwner);
+        out << QStringList { memo.memoId,
+                             sourceOf(memo),
+                             memo.uid,
+                             memo.displayMemoId.value_or("(none)"),
+                             memo.customerMobile,
+                             memo.dateTime.value_or("(none)"),
+                             memo.memoDate.value_or("(none)"),
+                             memo.createdAt.value_or("(none)") }
+                   .join(" | ");
+    }
+    return out;
+}
+
+/// The master list the archive makes: this computer's records first, then the server's answer read from its text.
+Rules::CompactMasterList joinedFromText(const std::vector<FinalMemoDB::MemoDates>& local, const QByteArray& answer)
+{
+    return Rules::joinServerHeaders(Rules::buildCompactMasterList(local, {}, kOwner), answer);
 }
 
 } // namespace
@@ -141,23 +166,70 @@ private slots:
         QTest::newRow("Bengali and quotes") << QJsonObject { { "memo_id", "\u09EB\"7" },
                                                              { "date_time", "2026-03-01T08:00:00" },
                                                              { "customer_name", "\u0995\u09BE\u09B0\u09BF\u09AE" } };
+        // Texts past 127 bytes take a longer length in the list's compact form.
+        QTest::newRow("300-character texts, the account named")
+            << QJsonObject { { "memo_id", QString(300, QChar(0x09EB)) },
+                             { "display_memo_id", QString(300, 'D') },
+                             { "uid", kOwner },
+                             { "mobile", QString(300, '7') },
+                             { "date_time", QString(300, ' ') },
+                             { "memo_date", QString(20000, 'x') } };
     }
     void serverHeaderKeptAsItsTextsIsTheHeaderAnswered()
     {
         QFETCH(QJsonObject, header);
-        const Rules::CompactMasterList master = Rules::buildCompactMasterList({}, QJsonArray { header }, kOwner);
+        const SavedMemo answered = SavedMemo::fromHeader(header, kOwner);
+        // As the decoded answer gives it and as its text does.
+        for (const Rules::CompactMasterList& master :
+             { Rules::buildCompactMasterList({}, QJsonArray { header }, kOwner),
+               joinedFromText({}, QJsonDocument(QJsonArray { header }).toJson()) }) {
+            QCOMPARE(master.memos.size(), size_t(1));
+            const SavedMemo kept = master.memos.front().toMemo(kOwner);
+            QCOMPARE(sourceOf(kept), sourceOf(answered));
+            QCOMPARE(kept.memoId, answered.memoId);
+            QCOMPARE(kept.uid, answered.uid);
+            QCOMPARE(kept.displayMemoId, answered.displayMemoId);
+            QCOMPARE(kept.customerMobile, answered.customerMobile);
+            QCOMPARE(kept.dateTime, answered.dateTime);
+            QCOMPARE(kept.memoDate, answered.memoDate);
+            QCOMPARE(kept.createdAt, answered.createdAt);
+            QCOMPARE(kept.itemsJson, answered.itemsJson);
+        }
+    }
+
+    // A record of this computer is kept as its ids and dates until its page comes in; read back, they are the
+    // record's as stored.
+    void localRecordKeptAsItsIdsAndDates_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("memoId");
+        QTest::addColumn<QVariant>("memoDate"); // a null variant: the column is null
+        QTest::addColumn<QVariant>("createdAt");
+        QTest::newRow("the account's") << kOwner << "OWNER-00001" << QVariant("2026-03-05") << QVariant();
+        QTest::newRow("another account's, dates blank")
+            << "owner-2"
+            << " A-7 " << QVariant("") << QVariant("2026-03-05T09:00:00.000");
+        QTest::newRow("no account, no dates") << ""
+                                              << "A-8" << QVariant() << QVariant();
+        QTest::newRow("300-character Bengali id")
+            << kOwner << QString(300, QChar(0x0995)) << QVariant("garbage") << QVariant(QString(200, '9'));
+    }
+    void localRecordKeptAsItsIdsAndDates()
+    {
+        QFETCH(QString, uid);
+        QFETCH(QString, memoId);
+        QFETCH(QVariant, memoDate);
+        QFETCH(QVariant, createdAt);
+        const auto column = [](const QVariant& v) { return v.isNull() ? std::nullopt : std::optional(v.toString()); };
+        const Rules::CompactMasterList master
+            = Rules::buildCompactMasterList({ { uid, memoId, column(memoDate), column(createdAt) } }, {}, kOwner);
         QCOMPARE(master.memos.size(), size_t(1));
         const SavedMemo kept = master.memos.front().toMemo(kOwner);
-        const SavedMemo answered = SavedMemo::fromHeader(header, kOwner);
-        QCOMPARE(sourceOf(kept), sourceOf(answered));
-        QCOMPARE(kept.memoId, answered.memoId);
-        QCOMPARE(kept.uid, answered.uid);
-        QCOMPARE(kept.displayMemoId, answered.displayMemoId);
-        QCOMPARE(kept.customerMobile, answered.customerMobile);
-        QCOMPARE(kept.dateTime, answered.dateTime);
-        QCOMPARE(kept.memoDate, answered.memoDate);
-        QCOMPARE(kept.createdAt, answered.createdAt);
-        QCOMPARE(kept.itemsJson, answered.itemsJson);
+        QCOMPARE(sourceOf(kept), QString("local"));
+        QCOMPARE(kept.memoId, memoId.trimmed());
+        QCOMPARE(kept.uid, uid);
+        QCOMPARE(kept.memoDate, column(memoDate));
+        QCOMPARE(kept.createdAt, column(createdAt));
     }
 
     // The archive builds its master list from the records' ids and dates and the headers as answered; it must
@@ -213,6 +285,38 @@ private slots:
         QCOMPARE(first.memoDate, std::optional<QString>("2026-03-30"));
         QCOMPARE(first.dateTime, std::optional<QString>("2026-03-01T00:00:00"));
         QCOMPARE(first.itemsJson, QString("[]"));
+
+        // The archive reads the server's answer from its text, a header at a time: the same list.
+        const Rules::CompactMasterList fromText = joinedFromText(local, QJsonDocument(answer).toJson());
+        QCOMPARE(described(fromText.memos), described(compact.memos));
+        QCOMPARE(fromText.skippedLocalReturns, compact.skippedLocalReturns);
+        QCOMPARE(fromText.skippedServerReturns, compact.skippedServerReturns);
+    }
+
+    // An answer that turns out not to be one JSON list lists no header, as its decode gives none, even where its
+    // first headers read well; this computer's memos stay listed.
+    void answerThatIsNotAListJoinsNoHeader_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray good = QJsonDocument(QJsonArray { FakeSalesRecordsBackend::header("S-1", "2026-03-09"),
+                                                           FakeSalesRecordsBackend::header("S-2R", "2026-03-08") })
+                                    .toJson(QJsonDocument::Compact);
+        QTest::newRow("cut short") << good.left(good.size() - 1) + ",{\"memo_id\":\"S-3";
+        QTest::newRow("a bad header after good ones") << good.left(good.size() - 1) + ",{\"memo_id\":}]";
+        QTest::newRow("an error record") << QByteArray("{\"code\":\"500\",\"message\":\"boom\"}");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void answerThatIsNotAListJoinsNoHeader()
+    {
+        QFETCH(QByteArray, answer);
+        const std::optional<QString> none;
+        const std::vector<FinalMemoDB::MemoDates> local { { kOwner, "A-2", "2026-03-05", none },
+                                                          { kOwner, "A-1r", "2026-03-04", none },
+                                                          { kOwner, "A-1", "2026-03-06", none } };
+        const Rules::CompactMasterList master = joinedFromText(local, answer);
+        QCOMPARE(ids(master.memos), QStringList({ "A-1", "A-2" }));
+        QCOMPARE(master.skippedLocalReturns, QStringList { "A-1r" });
+        QCOMPARE(master.skippedServerReturns, QStringList());
     }
 
     void insertingKeepsTheOrderOfAppendingAndSorting()
@@ -239,7 +343,7 @@ private slots:
         SavedMemo record;
         record.memoId = "A-1";
         record.uid = kOwner;
-        record.itemsJson = R"([{"name":"Napa","qty":0,"bby":"8","bmp":"10.5","csp":"x"}])";
+        record.itemsJson = "[{\"name\":\"Napa\",\"qty\":0,\"bby\":\"8\",\"bmp\":\"10.5\",\"csp\":\"x\"}]";
         const SavedMemo listed = Rules::listedCopy(record);
         QCOMPARE(listed.itemsJson, record.itemsJson);
         QCOMPARE(sourceOf(listed), QString("local"));
@@ -256,7 +360,7 @@ private slots:
             record.itemsJson = json;
             QVERIFY(Rules::listedCopy(record).items.isEmpty());
         }
-        record.itemsJson = R"([{"qty":2.0,"bmp":"10"}, 5])";
+        record.itemsJson = "[{\"qty\":2.0,\"bmp\":\"10\"}, 5]";
         const SavedMemo mixed = Rules::listedCopy(record);
         QCOMPARE(mixed.items.size(), 1);
         QCOMPARE(mixed.items.first().qty.heldText(), QString("2.0"));
@@ -442,9 +546,9 @@ private slots:
         QCOMPARE(kept.first().tp.heldText(), QString("-3"));
         QCOMPARE(kept.first().name, QString::fromUtf8("Na\"pa \u00e9"));
         QVERIFY(!kept.first().disc.isPresent());
-        QVERIFY(!SavedMemoItem::listFromJson(R"([{"qty":2,}])"));
-        QVERIFY(!SavedMemoItem::listFromJson(R"({"qty":2})"));
-        QVERIFY(!SavedMemoItem::listFromJson(R"([{"qty":2}] x)"));
+        QVERIFY(!SavedMemoItem::listFromJson("[{\"qty\":2,}]"));
+        QVERIFY(!SavedMemoItem::listFromJson("{\"qty\":2}"));
+        QVERIFY(!SavedMemoItem::listFromJson("[{\"qty\":2}] x"));
         QVERIFY(Rules::isZeroText(MemoFigure::real(0.0).heldText()));
         QVERIFY(Rules::isZeroText(MemoFigure::of(qint64(0)).heldText()));
         QVERIFY(!Rules::isZeroText(MemoFigure::real(0.5).heldText()));
@@ -527,7 +631,8 @@ private slots:
     void reprintRecordsKeepTheStoredKinds()
     {
         const SavedMemoItem item
-            = SavedMemoItem::listFromJson(R"([{"name":"Napa","qty":2,"up":2.5,"tp":"5.00","bby":4}])")->first();
+            = SavedMemoItem::listFromJson("[{\"name\":\"Napa\",\"qty\":2,\"up\":2.5,\"tp\":\"5.00\",\"bby\":4}]")
+                  ->first();
         const QVariantMap line = item.receiptLine();
         QCOMPARE(line.keys(), QStringList({ "name", "qty", "tp", "up" }));
         QCOMPARE(line.value("qty").typeId(), int(QMetaType::LongLong));
