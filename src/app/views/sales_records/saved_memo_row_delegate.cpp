@@ -123,13 +123,18 @@ QSize SavedMemoRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 {
     if (isFooter(index))
         return QSize(0, 36 + 2 * kGap + 4);
-    const Lines l = linesOf(index);
-    const int big = QFontMetrics(sized(option.font, 14, true)).height();
-    const int small = QFontMetrics(sized(option.font, 12)).height();
-    int height = big + kLineGap + small;
-    if (!l.name.isEmpty())
+    // The list asks every row's size whenever rows come in (a thousand after a few "Load More"), so the line
+    // heights are measured once for the list's font, and a row's texts are only looked at for being blank.
+    if (option.font != m_metricsFont || m_bigLine < 0) {
+        m_metricsFont = option.font;
+        m_bigLine = QFontMetrics(sized(option.font, 14, true)).height();
+        m_smallLine = QFontMetrics(sized(option.font, 12)).height();
+    }
+    const int small = m_smallLine;
+    int height = m_bigLine + kLineGap + small;
+    if (!index.data(SavedMemoListModel::CustomerNameRole).toString().isEmpty())
         height += kLineGap + small;
-    if (!l.mobile.isEmpty())
+    if (!index.data(SavedMemoListModel::CustomerMobileRole).toString().isEmpty())
         height += kLineGap + small;
     return QSize(0, qMax(height, kButton) + 2 * kPadTop + 2 * kGap);
 }

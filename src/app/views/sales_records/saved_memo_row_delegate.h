@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QStyledItemDelegate>
 
@@ -28,4 +29,8 @@ signals:
 
 private:
     QIcon m_trash;
+    /// The font the line heights below were measured for.
+    mutable QFont m_metricsFont;
+    mutable int m_bigLine = -1;
+    mutable int m_smallLine = -1;
 };
