@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -58,6 +60,37 @@ bool upsertThroughServer(const QString& dataDir, quint16 port, const QString& ta
     printLine(QString::fromUtf8(QJsonDocument(answer.array().at(0).toObject()).toJson(QJsonDocument::Compact)));
     *rc = 0;
     return true;
+}
+
+/// Holds the data folder for this process. Two servers on one folder would each keep the file whole, but a
+/// client of one would never hear the other's writes, and each would count sign-in attempts and faults alone; so a
+/// second one is refused with the first one's process id. A lock left by a server that was killed is taken over.
+/// Nothing, with the reason on the console, when the folder cannot be made or is held.
+std::unique_ptr<QLockFile> holdDataFolder(const QString& dataDir)
+{
+    if (!QDir().mkpath(dataDir)) {
+        std::fprintf(stderr, "corvanta-local-backend: cannot create %s\n", qUtf8Printable(dataDir));
+        return nullptr;
+    }
+    auto lock = std::make_unique<QLockFile>(QDir(dataDir).filePath(QStringLiteral("server.lock")));
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        lock->getLockInfo(&pid, &host, &app);
+        std::fprintf(stderr,
+                     "corvanta-local-backend: the data folder %s is in use by another local backend (process %lld). "
+                     "Stop it first, start this one on another folder, or give --admin-upsert the --port that "
+                     "server listens on.\n",
+                     qUtf8Printable(QDir::toNativeSeparators(dataDir)), static_cast<long long>(pid));
+    } else {
+        std::fprintf(stderr, "corvanta-local-backend: cannot write the lock file %s in the data folder\n",
+                     qUtf8Printable(QDir::toNativeSeparators(lock->fileName())));
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -117,6 +150,9 @@ int main(int argc, char* argv[])
         if (upsertThroughServer(options.dataDir, options.port, parser.value(adminOption), row.object(), &rc))
             return rc;
         options.port = 0; // no server answers: write the folder directly
+        const std::unique_ptr<QLockFile> lock = holdDataFolder(options.dataDir);
+        if (!lock)
+            return 1;
         localbackend::LocalBackend backend(options);
         QString error;
         if (!backend.start(&error)) {
@@ -135,6 +171,9 @@ int main(int argc, char* argv[])
     options.demoPassword = parser.value(demoPasswordOption);
     options.keepCallLog = false; // nobody in this process reads it
     options.demoLongNames = parser.isSet(longNamesOption);
+    const std::unique_ptr<QLockFile> lock = holdDataFolder(options.dataDir);
+    if (!lock)
+        return 1;
     localbackend::LocalBackend backend(options);
     QString error;
     if (!backend.start(&error)) {

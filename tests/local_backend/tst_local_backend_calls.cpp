@@ -2,7 +2,9 @@
 #include "local_backend/local_store.h"
 #include "test_env.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace localbackend;
@@ -17,6 +19,7 @@ private slots:
     void injectedErrorAndDelay();
     void handlerWritesReachRealtimeAndCallLogIsScrubbed();
     void commandLinePrintsAndSeedsDemoShop();
+    void oneServerADataFolder();
 };
 
 void TstLocalBackendCalls::procedureAnswersAndFaults()
@@ -248,6 +251,49 @@ void TstLocalBackendCalls::commandLinePrintsAndSeedsDemoShop()
 
     process.terminate();
     QVERIFY(process.waitForFinished(5000));
+}
+
+// A second server on a folder another one serves is refused, naming the folder and the first one's process; once
+// the first is killed, its folder starts again.
+void TstLocalBackendCalls::oneServerADataFolder()
+{
+    // A server serves once it has printed its address.
+    const auto serving = [](QProcess& server) {
+        while (!server.canReadLine() && server.waitForReadyRead(20000)) { }
+        return server.readLine().startsWith("url: ");
+    };
+    TestEnv env;
+    QTemporaryDir data;
+    const QString exe = QCoreApplication::applicationDirPath() + "/corvanta-local-backend";
+    QProcess first;
+    first.start(exe, { "--data", data.path(), "--port", "0" });
+    QVERIFY(first.waitForStarted());
+    QVERIFY(serving(first));
+
+    QProcess second;
+    second.start(exe, { "--data", data.path(), "--port", "0" });
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitCode(), 1);
+    const QString refusal = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(refusal.contains("the data folder " + QDir::toNativeSeparators(data.path()) + " is in use")
+                 && refusal.contains(QString::number(first.processId())),
+             qPrintable(refusal));
+    QVERIFY(second.readAllStandardOutput().isEmpty());
+
+    // --admin-upsert with no server on its port does not write the folder beside the running one either.
+    QProcess upsert;
+    upsert.start(exe, { "--data", data.path(), "--port", "1", "--admin-upsert", "app_update_control", R"({"id":1})" });
+    QVERIFY(upsert.waitForFinished(20000));
+    QCOMPARE(upsert.exitCode(), 1);
+
+    first.kill();
+    QVERIFY(first.waitForFinished(5000));
+    QProcess again;
+    again.start(exe, { "--data", data.path(), "--port", "0" });
+    QVERIFY(again.waitForStarted());
+    QVERIFY(serving(again));
+    again.terminate();
+    QVERIFY(again.waitForFinished(5000));
 }
 
 #include "test_main.h"
