@@ -18,6 +18,11 @@ double thousandths(double v)
 
 namespace SalesReturnRules {
 
+bool isReturnMemoId(const QString& memoId)
+{
+    return memoId.endsWith(QLatin1Char('r'), Qt::CaseInsensitive);
+}
+
 double linePrice(double charged, double soldQty, double returnedBefore, double qty)
 {
     if (!(soldQty > 0) || !(qty > 0) || !std::isfinite(charged))

@@ -9,6 +9,10 @@
 /// is what the server books.
 namespace SalesReturnRules {
 
+/// Whether `memoId` is a return memo's id: return memos are numbered after their sale with an "r" (or "R") at the
+/// end, which a sale's memo id never has. The id is taken as given; callers trim it where they read it.
+CORVANTA_COMMON_EXPORT bool isReturnMemoId(const QString& memoId);
+
 /// What `qty` units of a memo line come back for, when the line sold `soldQty` units for `charged` in all and
 /// `returnedBefore` of them came back earlier: the charged amount of everything returned of the line so far, rounded
 /// once to three decimals (halves away from zero), less that of what came back before. However many returns a line

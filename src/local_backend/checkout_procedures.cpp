@@ -1,6 +1,7 @@
 #include "local_backend/checkout_procedures.h"
 #include "local_backend/procedure_args.h"
 
+#include "common/sales_return_rules.h"
 #include "local_backend/applied_keys.h"
 #include "local_backend/counter_rows.h"
 #include "local_backend/customer_due_rows.h"
@@ -169,7 +170,7 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
     if (memoId.isEmpty())
         throw Fault(400, QStringLiteral("Memo ID is required."));
     // Return memos end in "r": a sale saved under such an id would be listed, and settle dues, as a return.
-    if (memoId.endsWith(QLatin1Char('r'), Qt::CaseInsensitive))
+    if (SalesReturnRules::isReturnMemoId(memoId))
         throw Fault(400,
                     QStringLiteral("Memo ID %1 is a return memo's: a sale's memo ID never ends in \"r\".").arg(memoId),
                     QStringLiteral("22023"));

@@ -235,11 +235,6 @@ QJsonArray itemList(const QJsonObject& args)
 /// of a line after earlier returns can be read back from them.
 const QString kReturnMark = QStringLiteral("/r");
 
-bool endsWithR(const QString& memoId)
-{
-    return memoId.endsWith(QLatin1Char('r'), Qt::CaseInsensitive);
-}
-
 /// The server's list of the returns it made (table `sales_return_due`), and the procedure that makes them.
 const QString kReturnList = QStringLiteral("sales_return_due");
 const QString kReturnProcedure = QStringLiteral("process_return_transaction_from_memo");
@@ -423,11 +418,7 @@ std::optional<double> dueOnTheBooks(CallContext& ctx, const QString& mobile, con
     if (records.isEmpty()
         || !SalesReturnRules::saleDueRecorded(records.first().toObject().value(QStringLiteral("buy_hist")), memoId))
         return std::nullopt;
-    const QJsonArray persons = ctx.backend->rows(
-        QStringLiteral("customer_due"), CustomerDueRows::match(ctx.uid, QStringLiteral("person"), mobile.trimmed()));
-    return persons.isEmpty()
-        ? 0.0
-        : std::max(0.0, round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble()));
+    return CustomerDueRows::dueOf(ctx, mobile);
 }
 
 /// Takes what a return collected off the customer's due as it stands (never below 0), so that a collection at
@@ -544,7 +535,7 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const QString memoId = argText(args, "p_memo_id").trimmed();
     if (memoId.isEmpty())
         throw Fault(400, QStringLiteral("Memo ID is required."));
-    if (endsWithR(memoId))
+    if (SalesReturnRules::isReturnMemoId(memoId))
         throw Fault(400, QStringLiteral("Return memo is not allowed: %1").arg(memoId));
     const QList<QJsonObject> sold = ownRows(ctx, { { QStringLiteral("memo_id"), memoId } });
     if (sold.isEmpty())
@@ -873,7 +864,7 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
     const double sentCollected = round3(sentAmount(args, "p_previous_due") - sentAmount(args, "p_current_due"));
     const QString text = argText(args, "p_record_text");
     const QString memoId = memoIdOfRecord(text);
-    if (memoId.isEmpty() || endsWithR(memoId))
+    if (memoId.isEmpty() || SalesReturnRules::isReturnMemoId(memoId))
         throw Fault(400, QStringLiteral("The record must name the returned memo (\"Memo ID: \" line)."));
     const QList<QJsonObject> sold = ownRows(ctx, { { QStringLiteral("memo_id"), memoId } });
     if (sold.isEmpty())

@@ -3,6 +3,7 @@
 
 #include "backend/json_list_reader.h"
 #include "backend/value_text.h"
+#include "common/sales_return_rules.h"
 #include "shared/amounts.h"
 
 #include <QJsonArray>
@@ -52,8 +53,7 @@ QVariantMap storedLine(QVariantMap raw, const SavedMemoItem& line)
 
 bool MemoArchiveRules::isReturnMemo(const QString& memoId)
 {
-    const QString id = memoId.trimmed();
-    return id.endsWith(QLatin1Char('r'), Qt::CaseInsensitive);
+    return SalesReturnRules::isReturnMemoId(memoId.trimmed());
 }
 
 QString MemoArchiveRules::memoKey(const QString& uid, const QString& memoId)
