@@ -128,12 +128,6 @@ std::optional<Open> openOf(CallContext& ctx, const QString& itemId)
     return Open { row.value(kQty).toDouble(), pricesIn(row) };
 }
 
-double openQty(CallContext& ctx, const QString& itemId)
-{
-    const auto open = openOf(ctx, itemId);
-    return open ? open->qty : 0.0;
-}
-
 /// Writes the item's open units, or removes the row when none are left: the next sale starts its prices afresh.
 void store(CallContext& ctx, const QString& itemId, const Open& open)
 {
@@ -208,34 +202,40 @@ QJsonArray settle(CallContext& ctx, const QJsonArray& lines)
 {
     const QList<ItemTotals> items = totalsPerItem(lines);
     // Every unit a saved memo lists was taken off the stock by a sale no other saved memo settled: a memo with a
-    // line no sale took would let a return of it raise the stock.
+    // line no sale took would let a return of it raise the stock. Each item's open row is read once here; nothing
+    // below writes it before the last loop.
+    QHash<QString, Open> opened;
     for (const ItemTotals& item : items) {
-        const double open = openQty(ctx, item.itemId);
-        if (item.qty - open > kTolerance) {
+        const auto open = openOf(ctx, item.itemId);
+        const double held = open ? open->qty : 0.0;
+        if (item.qty - held > kTolerance) {
             throw Fault(400,
                         QStringLiteral("Cannot save %1 of %2: the open sales of it took %3.")
                             .arg(item.qty)
                             .arg(item.name.isEmpty() ? item.itemId : item.name)
-                            .arg(open));
+                            .arg(held));
         }
+        opened.insert(item.itemId, *open);
     }
     // Each line is worth what its units sold for: a value the sale never had would be counted, refunded and owed
-    // as if it had.
+    // as if it had. Every line of a quantity above 0 is among the items above.
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QJsonObject line = lines.at(i).toObject();
         const QString itemId = argTextTrimmed(line, "item_id");
         const double qty = round3(storedNumber(line.value(kQty)));
-        const auto open = openOf(ctx, itemId);
-        if (!(qty > 0) || !open || !open->prices)
+        if (!(qty > 0))
+            continue;
+        const std::optional<PriceRange>& prices = opened.value(itemId).prices;
+        if (!prices)
             continue;
         const QString name = argTextTrimmed(line, "name");
         const QString label = QStringLiteral("Line %1 (%2)").arg(i + 1).arg(name.isEmpty() ? itemId : name);
-        checkLineValue(line, QStringLiteral("bmp"), qty, open->prices->upMin, open->prices->upMax, label);
-        checkLineValue(line, QStringLiteral("bby"), qty, open->prices->sfxMin, open->prices->sfxMax, label);
+        checkLineValue(line, QStringLiteral("bmp"), qty, prices->upMin, prices->upMax, label);
+        checkLineValue(line, QStringLiteral("bby"), qty, prices->sfxMin, prices->sfxMax, label);
     }
     QJsonArray settled;
     for (const ItemTotals& item : items) {
-        const Open open = *openOf(ctx, item.itemId);
+        const Open& open = opened[item.itemId];
         store(ctx, item.itemId, { round3(open.qty - item.qty), open.prices });
         QJsonObject entry { { kItemId, item.itemId }, { kQty, item.qty } };
         if (open.prices)
