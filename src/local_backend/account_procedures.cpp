@@ -309,6 +309,10 @@ QJsonValue addClientAccount(CallContext& ctx, const QJsonObject& args)
     try {
         accountId = ctx.backend->createUser(email, password);
     } catch (const Fault& f) {
+        // A refusal of the sign-up is the caller's to read; a data file that could not be written is the server's
+        // failure and is answered as one, never as a sign-up the form should correct.
+        if (f.status >= 500)
+            throw;
         return answer(QStringLiteral("error"), f.message);
     }
     // The new account has no staff users: its first sign-in adds them, and the first owner is assigned there.
