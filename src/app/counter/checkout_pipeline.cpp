@@ -118,7 +118,7 @@ QStringList CheckoutPipeline::unfinishedMemoIds(backend::SupabaseClient* client)
     return ids;
 }
 
-ResumableOperation::Entry CheckoutPipeline::captureEntry(const ResumableOperation& operation,
+ResumableOperation::Entry CheckoutPipeline::captureEntry(const std::optional<ResumableOperation::Record>& earlier,
                                                          const CheckoutMemo& memo) const
 {
     const QString memoKey = memo.memoIdText.trimmed();
@@ -126,8 +126,7 @@ ResumableOperation::Entry CheckoutPipeline::captureEntry(const ResumableOperatio
     const QString fingerprint = CheckoutRules::fingerprint(sale);
     // The same lines and amounts make it the same sale: it goes on with what its first attempt captured, even
     // when another staff user of the account, another day or a restarted program presses Save & New.
-    if (const auto earlier = operation.pending(memoKey);
-        earlier && earlier->entry.values.value(kFingerprint).toString() == fingerprint)
+    if (earlier && earlier->entry.values.value(kFingerprint).toString() == fingerprint)
         return earlier->entry;
     QString today = memo.sellDate;
     if (today.trimmed().isEmpty())
@@ -174,7 +173,7 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
     const std::optional<ResumableOperation::Record> earlier = operation.pending(memoKey);
     const bool sentBefore = earlier && !earlier->sentSteps.isEmpty();
     try {
-        const ResumableOperation::Entry entry = captureEntry(operation, memo);
+        const ResumableOperation::Entry entry = captureEntry(earlier, memo);
         applyEntry(entry, memo);
         const ResumableOperation::Body body = [this, memo](ResumableOperation& op) { return saveSteps(op, memo); };
         const bool ran = co_await operation.run(entry, body);

@@ -62,9 +62,10 @@ public:
     static QStringList unfinishedMemoIds(backend::SupabaseClient* client);
 
 private:
-    /// What the retry of a sale sends again: the captured entry of the unfinished save of this memo number when
-    /// it is for the same lines and amounts, otherwise a new one fixed now.
-    ResumableOperation::Entry captureEntry(const ResumableOperation& operation, const CheckoutMemo& memo) const;
+    /// What the retry of a sale sends again: the captured entry of the unfinished save of this memo number
+    /// (`earlier`) when it is for the same lines and amounts, otherwise a new one fixed now.
+    ResumableOperation::Entry captureEntry(const std::optional<ResumableOperation::Record>& earlier,
+                                           const CheckoutMemo& memo) const;
     void applyEntry(const ResumableOperation::Entry& entry, CheckoutMemo& memo);
 
     QCoro::Task<> saveSteps(ResumableOperation& operation, CheckoutMemo memo);
