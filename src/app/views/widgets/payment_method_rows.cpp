@@ -2,6 +2,7 @@
 
 #include "ui/common/grow_to_fit.h"
 #include "ui/common/wrap_label.h"
+#include "views/widgets/money_page_parts.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -101,16 +102,8 @@ QLineEdit* PaymentMethodRows::addRow(const QString& key, const QString& name)
 
 void PaymentMethodRows::clear()
 {
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once, so a search by name finds only the new rows.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-    m_column->addStretch(1);
+    // Out of the tree at once, so a search by name finds only the new rows; the closing stretch stays.
+    MoneyPageParts::takeOutWidgets(m_column, 1);
 }
 
 int PaymentMethodRows::count() const
