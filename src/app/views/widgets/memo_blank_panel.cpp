@@ -415,17 +415,24 @@ QCoro::Task<> MemoBlankPanel::loadMemoId()
     // anew, skipping it.
     loadLockedMemoState();
     finishPendingReservation();
+    co_await loadMemoCounter(uid);
+}
+
+QCoro::Task<> MemoBlankPanel::loadMemoCounter(QString accountId)
+{
+    QPointer<MemoBlankPanel> self(this);
     try {
-        const qint64 counter = co_await MemoNumber::fetchCounter(m_client, uid);
+        const qint64 counter = co_await MemoNumber::fetchCounter(m_client, accountId);
         if (!self)
             co_return;
         m_counterTries = 0;
         m_memo->setCounter(counter);
-        subscribeMemoCounter(uid);
+        subscribeMemoCounter(accountId);
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Load memo id error: ") + QString::fromUtf8(e.what());
+        // Only the counter is asked again: a reservation still pending is asked again on its own schedule.
         if (self)
-            askAgain(m_counterRetry, m_counterTries, [this] { loadMemoId(); });
+            askAgain(m_counterRetry, m_counterTries, [this, accountId] { loadMemoCounter(accountId); });
     }
 }
 

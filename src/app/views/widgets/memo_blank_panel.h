@@ -147,6 +147,8 @@ private:
     void editCondition();
     void subscribeMemoCounter(const QString& accountId);
     void loadLockedMemoState();
+    /// Reads the memo counter and listens to it; a counter not answered is asked again until it is.
+    QCoro::Task<> loadMemoCounter(QString accountId);
     /// Learns the number of a reservation whose answer was lost, so the header shows the number the memo gets.
     QCoro::Task<> finishPendingReservation();
     /// While a reservation waits for its answer, asks again later, less often each time, until one comes.
