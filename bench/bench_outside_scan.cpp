@@ -54,15 +54,6 @@ QString barcodeOf(int item)
     return bench::benchItem(item).value("barcode").toString();
 }
 
-/// The demo shop and `items` bench items, each with a shop's stock; `held` gets the items the shop then holds.
-localbackend::DemoShop seed(const QString& dataDir, int items, qsizetype& held)
-{
-    return bench::seedShopFolder(dataDir, [items, &held](localbackend::LocalStore& store, const QString& owner) {
-        bench::seedBenchItems(store, owner, items);
-        held = store.select("all_client_data", { { "owner_uid", owner } }).size();
-    });
-}
-
 /// One look at a window's pixels, 32 bits each.
 using Frame = std::vector<quint32>;
 
@@ -386,12 +377,14 @@ struct ShopFigures
 /// after two learned ones.
 bool measureShop(const QString& folder, int items, int scans, int spacingMs, const QString& shots, ShopFigures& out)
 {
-    const QString dataDir = folder + "/backend";
-    const localbackend::DemoShop shop = seed(dataDir, items, out.items);
-    if (shop.uid.isEmpty())
-        return false;
+    // The demo shop and `items` bench items, each with a shop's stock; out.items gets the items the shop then holds.
     bench::ServerProcess server;
-    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
+    const localbackend::DemoShop shop = bench::serveShop(
+        server, folder + "/backend", [items, &out](localbackend::LocalStore& store, const QString& owner) {
+            bench::seedBenchItems(store, owner, items);
+            out.items = store.select("all_client_data", { { "owner_uid", owner } }).size();
+        });
+    if (shop.uid.isEmpty())
         return false;
     const QString home = folder + "/program-home";
     if (!bench::signInProgram(home, server, shop)) {
