@@ -1,4 +1,5 @@
 #include "backend/supabase_client.h"
+#include "call_args.h"
 #include "client_backend_fixture.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
@@ -703,12 +704,6 @@ private:
     QJsonObject answer(const QString& name, const QJsonObject& args)
     {
         return QCoro::waitFor(m_client->rpc(name, args)).toObject();
-    }
-
-    static QJsonObject with(QJsonObject args, const QString& name, const QJsonValue& value)
-    {
-        args.insert(name, value);
-        return args;
     }
 
     double customerDue(const QString& mobile)
