@@ -37,8 +37,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -54,15 +56,6 @@ QString barcodeOf(int item)
     return bench::benchItem(item).value("barcode").toString();
 }
 
-/// The demo shop and `items` bench items, each with a shop's stock; `held` gets the items the shop then holds.
-localbackend::DemoShop seed(const QString& dataDir, int items, qsizetype& held)
-{
-    return bench::seedShopFolder(dataDir, [items, &held](localbackend::LocalStore& store, const QString& owner) {
-        bench::seedBenchItems(store, owner, items);
-        held = store.select("all_client_data", { { "owner_uid", owner } }).size();
-    });
-}
-
 /// One look at a window's pixels, 32 bits each.
 using Frame = std::vector<quint32>;
 
@@ -73,11 +66,7 @@ class XWindow
 public:
     ~XWindow()
     {
-        if (m_image) {
-            XShmDetach(m_display, &m_shm);
-            XDestroyImage(m_image);
-            shmdt(m_shm.shmaddr);
-        }
+        unwatch();
         if (m_display)
             XCloseDisplay(m_display);
     }
@@ -147,22 +136,31 @@ public:
     /// display cannot share them.
     bool watch(const QRect& area)
     {
-        if (m_image) {
-            XShmDetach(m_display, &m_shm);
-            XDestroyImage(m_image);
-            shmdt(m_shm.shmaddr);
-            m_image = nullptr;
-        }
+        unwatch();
         m_area = area;
         const int screen = DefaultScreen(m_display);
         m_image = XShmCreateImage(m_display, DefaultVisual(m_display, screen), DefaultDepth(m_display, screen), ZPixmap,
                                   nullptr, &m_shm, unsigned(area.width()), unsigned(area.height()));
         if (!m_image || m_image->bits_per_pixel != 32) {
             std::fprintf(stderr, "the display is not 32 bits a pixel: run Xvfb with -screen 0 1280x1024x24\n");
+            dropImage();
             return false;
         }
         m_shm.shmid = shmget(IPC_PRIVATE, size_t(m_image->bytes_per_line) * size_t(area.height()), IPC_CREAT | 0600);
-        m_shm.shmaddr = m_image->data = static_cast<char*>(shmat(m_shm.shmid, nullptr, 0));
+        if (m_shm.shmid < 0) {
+            std::fprintf(stderr, "no shared memory for the window's pixels: %s\n", std::strerror(errno));
+            dropImage();
+            return false;
+        }
+        void* const address = shmat(m_shm.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            std::fprintf(stderr, "the shared memory for the window's pixels could not be attached: %s\n",
+                         std::strerror(errno));
+            shmctl(m_shm.shmid, IPC_RMID, nullptr);
+            dropImage();
+            return false;
+        }
+        m_shm.shmaddr = m_image->data = static_cast<char*>(address);
         m_shm.readOnly = False;
         XShmAttach(m_display, &m_shm);
         XSync(m_display, False);
@@ -216,6 +214,24 @@ public:
     }
 
 private:
+    /// Stops sharing the watched area's pixels with the X server, if they are shared.
+    void unwatch()
+    {
+        if (!m_image)
+            return;
+        XShmDetach(m_display, &m_shm);
+        dropImage();
+        shmdt(m_shm.shmaddr);
+    }
+
+    /// Frees the image itself: a shared image's pixels are its segment, which XDestroyImage leaves alone.
+    void dropImage()
+    {
+        if (m_image)
+            XDestroyImage(m_image);
+        m_image = nullptr;
+    }
+
     Display* m_display = nullptr;
     Window m_window = 0;
     int m_width = 0;
@@ -353,13 +369,7 @@ public:
     /// Milliseconds one look at the watched area takes.
     double lookMs()
     {
-        QList<double> ms;
-        for (int i = 0; i < 50; ++i) {
-            const double t = nowMs();
-            m_window.look();
-            ms << nowMs() - t;
-        }
-        return bench::median(ms);
+        return bench::median(bench::timeRuns(50, [this] { m_window.look(); }));
     }
 
 private:
@@ -386,12 +396,14 @@ struct ShopFigures
 /// after two learned ones.
 bool measureShop(const QString& folder, int items, int scans, int spacingMs, const QString& shots, ShopFigures& out)
 {
-    const QString dataDir = folder + "/backend";
-    const localbackend::DemoShop shop = seed(dataDir, items, out.items);
-    if (shop.uid.isEmpty())
-        return false;
+    // The demo shop and `items` bench items, each with a shop's stock; out.items gets the items the shop then holds.
     bench::ServerProcess server;
-    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
+    const localbackend::DemoShop shop = bench::serveShop(
+        server, folder + "/backend", [items, &out](localbackend::LocalStore& store, const QString& owner) {
+            bench::seedBenchItems(store, owner, items);
+            out.items = store.select("all_client_data", { { "owner_uid", owner } }).size();
+        });
+    if (shop.uid.isEmpty())
         return false;
     const QString home = folder + "/program-home";
     if (!bench::signInProgram(home, server, shop)) {
@@ -472,6 +484,11 @@ int main(int argc, char** argv)
     const int scans = parser.value(scansOpt).toInt();
     const int spacing = parser.value(spacingOpt).toInt();
     constexpr int kSmall = 100;
+    // Two items are learned first and every timed scan sells another one not yet on the memo, in both shops.
+    if (scans < 1 || scans + 2 > kSmall || items < scans + 2) {
+        std::fprintf(stderr, "--scans must be 1 to %d and --items at least --scans + 2\n", kSmall - 2);
+        return 2;
+    }
 
     TestEnv env;
     ShopFigures small;

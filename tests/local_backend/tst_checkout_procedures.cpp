@@ -1,7 +1,9 @@
 #include "backend/supabase_client.h"
+#include "call_args.h"
 #include "client_backend_fixture.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
+#include "shop_rows.h"
 #include "task_error.h"
 #include "test_env.h"
 
@@ -48,10 +50,10 @@ private slots:
     // it was sold, the discount spread over the lines by their value, the customer's due as the previous due.
     void memoSavesTheFiguresItsLinesGive()
     {
-        const QString seclo = itemIdStartingWith("seclo");
-        const QString maxpro = itemIdStartingWith("maxpro");
-        QCOMPARE(sell(seclo, 3, "sale:seclo"), QString());
-        QCOMPARE(sell(maxpro, 0.5, "sale:maxpro"), QString());
+        const QString seclo = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
+        const QString maxpro = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "maxpro");
+        QCOMPARE(shoprows::sell(*m_client, seclo, 3, "sale:seclo"), QString());
+        QCOMPARE(shoprows::sell(*m_client, maxpro, 0.5, "sale:maxpro"), QString());
         setCustomerDue("01744", 320.25);
         // Seclo sells at 6 (bought at 5.1), Maxpro at 7 (5.95); a tab pasted into a name is a blank.
         const QJsonArray lines { counterLine(seclo, "h1", "Seclo\t20 mg", 3, 6, 5.1, 21.5, 5),
@@ -80,8 +82,8 @@ private slots:
     // saves, and a value at a price the units were not sold at is refused, naming the figure.
     void lineIsWorthWhatItsSaleTookAfterAPriceChange()
     {
-        const QString seclo = itemIdStartingWith("seclo");
-        QCOMPARE(sell(seclo, 2, "sale:before"), QString());
+        const QString seclo = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
+        QCOMPARE(shoprows::sell(*m_client, seclo, 2, "sale:before"), QString());
         QJsonObject row = m_backend->rows("all_client_data", { { "item_id", seclo } }).first().toObject();
         QJsonObject data = row.value("data").toObject();
         data.insert("dpr", 8);
@@ -109,8 +111,8 @@ private slots:
     // stands saves.
     void previousDueTheCustomerNoLongerOwesIsRefused()
     {
-        const QString seclo = itemIdStartingWith("seclo");
-        QCOMPARE(sell(seclo, 1, "sale:one"), QString());
+        const QString seclo = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
+        QCOMPARE(shoprows::sell(*m_client, seclo, 1, "sale:one"), QString());
         setCustomerDue("01755", 300);
         QCOMPARE(call("customer_due_action",
                       { { "p_mobile", "01755" },
@@ -523,13 +525,7 @@ private slots:
         QFETCH(QString, procedure);
         QFETCH(QJsonObject, step);
         QFETCH(double, opening);
-        for (const char* kind : { "person", "record" })
-            m_backend->insertRow("customer_due",
-                                 { { "uid", m_shop.uid },
-                                   { "customer", kind },
-                                   { "mobile", "01788" },
-                                   { "name", "Karim" },
-                                   { "amount", opening } });
+        setCustomerDue("01788", opening);
         if (procedure == "save_customer_due_record")
             memoSold("M-00088", "01788", 300, 400);
         step.insert("p_idempotency_key", "due:added");
@@ -654,20 +650,6 @@ private slots:
     }
 
 private:
-    QString sell(const QString& itemId, double qty, const QString& key)
-    {
-        return call("process_sell_transaction",
-                    { { "p_item_id", itemId }, { "p_name", itemId }, { "p_qty", qty }, { "p_idempotency_key", key } });
-    }
-
-    QString itemIdStartingWith(const QString& prefix)
-    {
-        for (const auto& r : m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid } }))
-            if (r.toObject().value("item_id").toString().startsWith(prefix))
-                return r.toObject().value("item_id").toString();
-        return {};
-    }
-
     void setCustomerDue(const QString& mobile, double due)
     {
         for (const char* kind : { "person", "record" })
@@ -703,12 +685,6 @@ private:
     QJsonObject answer(const QString& name, const QJsonObject& args)
     {
         return QCoro::waitFor(m_client->rpc(name, args)).toObject();
-    }
-
-    static QJsonObject with(QJsonObject args, const QString& name, const QJsonValue& value)
-    {
-        args.insert(name, value);
-        return args;
     }
 
     double customerDue(const QString& mobile)

@@ -1,6 +1,7 @@
 // Calls that any signed-in member of a shop could make against the money and sale procedures, with figures no
 // shop has: each is refused, and the books stay exactly as they were.
 
+#include "call_args.h"
 #include "client_backend_fixture.h"
 #include "local_backend/demo_shop_seeder.h"
 
@@ -28,12 +29,6 @@ class TstHostileMoneyCalls : public QObject
                "applied_step_key", "open_sale_qty", "uncounted_sale" })
             all.insert(table, server->rows(table));
         return all;
-    }
-
-    static QJsonObject with(QJsonObject args, const QString& name, const QJsonValue& value)
-    {
-        args.insert(name, value);
-        return args;
     }
 
     static QJsonObject withLine(QJsonObject args, const QString& name, const QJsonValue& value)

@@ -1,6 +1,7 @@
 // apply_stock_action2 on the local backend: stock, prices, the supplier's figures and the dashboards' counters in one
 // transaction, refused whole for a wrong owner or an unknown item, applied once per idempotency key.
 #include "backend/supabase_client.h"
+#include "call_args.h"
 #include "client_backend_fixture.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
@@ -559,11 +560,6 @@ private:
     static QJsonObject item(const QString& id, double qty, double mrp, double buy)
     {
         return { { "item_id", id }, { "dqty", qty }, { "dmrp", mrp }, { "dbuy1", buy } };
-    }
-    static QJsonObject with(QJsonObject args, const QString& name, const QJsonValue& value)
-    {
-        args.insert(name, value);
-        return args;
     }
     /// A purchase of `items` as the page sends it, its invoice total what the lines are bought at, nothing paid.
     QJsonObject purchase(const QList<QJsonObject>& items) const

@@ -6,6 +6,7 @@
 #include "local_backend/local_store.h"
 #include "local_backend/sale_procedures.h"
 #include "platform/preferences.h"
+#include "shop_rows.h"
 #include "task_error.h"
 #include "test_env.h"
 
@@ -25,7 +26,7 @@ private slots:
 
     void saleLowersStockAndBumpsUpdatedAt()
     {
-        const QString id = itemIdStartingWith("seclo");
+        const QString id = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
         const QJsonObject before = item(id);
         QTest::qWait(5); // a later time stamp
         QCoro::waitFor(m_client->rpc("process_sell_transaction",
@@ -52,7 +53,7 @@ private slots:
 
     void shortStockIsRefused()
     {
-        const QString id = itemIdStartingWith("seclo");
+        const QString id = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
         const double stock = item(id).value("htl").toDouble();
         const QJsonObject args { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", stock + 1 },
                                  { "p_bby", 0.0 },    { "p_bmp", 0.0 },      { "p_csp", 0.0 } };
@@ -63,7 +64,7 @@ private slots:
 
     void forgedGiveBackOfAHugeQuantityIsRefused()
     {
-        const QString id = itemIdStartingWith("seclo");
+        const QString id = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
         const double stock = item(id).value("htl").toDouble();
         for (const double qty : { -1e300, -2e9, 2e9 }) {
             const QJsonObject args { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", qty },
@@ -77,7 +78,7 @@ private slots:
     // A sale only takes stock: a forged sale of a negative or no quantity would add stock without any line.
     void saleOfNoOrNegativeQuantityIsRefused()
     {
-        const QString id = itemIdStartingWith("seclo");
+        const QString id = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
         const double stock = item(id).value("htl").toDouble();
         for (const double qty : { -5.0, 0.0 }) {
             const QJsonObject args { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", qty },
@@ -92,7 +93,7 @@ private slots:
     // a saved memo's lines are sold for good, and undoing the save opens them again.
     void giveBackIsBoundByWhatUnsavedMemosTook()
     {
-        const QString id = itemIdStartingWith("seclo");
+        const QString id = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
         const double start = item(id).value("htl").toDouble();
         const auto change = [&](double qty, const QString& key) {
             return taskError(m_client->rpc("process_sell_transaction_update",
@@ -145,7 +146,7 @@ private slots:
     // a return of it raise the stock.
     void memoOfUnitsNoSaleTookIsRefused()
     {
-        const QString id = itemIdStartingWith("seclo");
+        const QString id = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
         const double start = item(id).value("htl").toDouble();
         const auto books = [&] {
             return QList<QJsonArray> { m_backend->rows("sell_history"), m_backend->rows("all_client_data"),
@@ -156,7 +157,7 @@ private slots:
         QVERIFY(save("ADMIN-00001", id, 50, "never-sold").contains("Cannot save 50"));
         QCOMPARE(books(), before);
 
-        QCOMPARE(sell(id, 2, "sale-2"), QString());
+        QCOMPARE(shoprows::sell(*m_client, id, 2, "sale-2"), QString());
         QVERIFY(save("ADMIN-00001", id, 3, "more-than-sold").contains("Cannot save 3"));
         QCOMPARE(m_backend->rows("sell_history"), empty);
         // Two lines of the item together may not pass what was sold either.
@@ -177,9 +178,9 @@ private slots:
     // change to give back again, is refused.
     void saveWithAReturnBehindItIsNotTakenBack()
     {
-        const QString id = itemIdStartingWith("seclo");
+        const QString id = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
         const double start = item(id).value("htl").toDouble();
-        QCOMPARE(sell(id, 5, "sale-5"), QString());
+        QCOMPARE(shoprows::sell(*m_client, id, 5, "sale-5"), QString());
         QCOMPARE(save("ADMIN-00011", id, 5, "memo-h"), QString());
         // The 5 units sold for 30 (bought for 25.5) come back whole.
         const QJsonObject returned { { "final_item_id", id }, { "final_history_id", "h0" },
@@ -230,8 +231,8 @@ private slots:
     {
         QFETCH(QString, procedure);
         QFETCH(double, qty);
-        const QString id = itemIdStartingWith("seclo");
-        QCOMPARE(sell(id, 1, "open-one"), QString());
+        const QString id = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
+        QCOMPARE(shoprows::sell(*m_client, id, 1, "open-one"), QString());
         const double stock = item(id).value("htl").toDouble();
         const QString error = taskError(m_client->rpc(
             procedure,
@@ -242,9 +243,9 @@ private slots:
 
     void halfAThousandthMovesStockAndOpenSalesAlike()
     {
-        const QString id = itemIdStartingWith("seclo");
+        const QString id = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
         const double start = item(id).value("htl").toDouble();
-        QCOMPARE(sell(id, 0.0005, "half"), QString());
+        QCOMPARE(shoprows::sell(*m_client, id, 0.0005, "half"), QString());
         QCOMPARE(item(id).value("htl").toDouble(), start - 0.001);
         for (int i = 0; i < 3; ++i)
             taskError(m_client->rpc("process_sell_transaction_update",
@@ -350,7 +351,7 @@ private slots:
     void priceReadAnswersJsonPathsAsText()
     {
         SupabaseCounterBackend counter(m_client);
-        const QString id = itemIdStartingWith("seclo");
+        const QString id = shoprows::itemIdStartingWith(*m_backend, m_shop.uid, "seclo");
         const QJsonArray rows
             = QCoro::waitFor(counter.readItem(counter.ownerUid(), id, "item_id,updated_at,data->>dpr,data->>sfx"));
         QCOMPARE(rows.size(), 1);
@@ -358,13 +359,6 @@ private slots:
     }
 
 private:
-    QString sell(const QString& id, double qty, const QString& key)
-    {
-        return taskError(m_client->rpc(
-            "process_sell_transaction",
-            { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", qty }, { "p_idempotency_key", key } }));
-    }
-
     /// Saves a memo of one line of the item (and a second one when `secondQty` is above 0) at the item's prices,
     /// paid in full.
     QString save(const QString& memoId, const QString& id, double qty, const QString& key, double secondQty = 0)
@@ -396,13 +390,6 @@ private:
                                          { "p_idempotency_key", key } }));
     }
 
-    QString itemIdStartingWith(const QString& prefix)
-    {
-        for (const auto& r : m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid } }))
-            if (r.toObject().value("item_id").toString().startsWith(prefix))
-                return r.toObject().value("item_id").toString();
-        return {};
-    }
     QJsonObject item(const QString& id)
     {
         return m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", id } })

@@ -1,5 +1,8 @@
 #include "shop_rows.h"
 
+#include "backend/supabase_client.h"
+#include "task_error.h"
+
 #include <QJsonArray>
 
 namespace shoprows {
@@ -38,6 +41,21 @@ QJsonObject item(localbackend::LocalBackend& server, const QString& uid, const Q
 double stockOf(localbackend::LocalBackend& server, const QString& uid, const QString& itemId)
 {
     return item(server, uid, itemId).value("htl").toDouble();
+}
+
+QString itemIdStartingWith(localbackend::LocalBackend& server, const QString& uid, const QString& prefix)
+{
+    for (const auto& r : server.rows("all_client_data", { { "owner_uid", uid } }))
+        if (r.toObject().value("item_id").toString().startsWith(prefix))
+            return r.toObject().value("item_id").toString();
+    return {};
+}
+
+QString sell(backend::SupabaseClient& client, const QString& itemId, double qty, const QString& key)
+{
+    return taskError(
+        client.rpc("process_sell_transaction",
+                   { { "p_item_id", itemId }, { "p_name", itemId }, { "p_qty", qty }, { "p_idempotency_key", key } }));
 }
 
 } // namespace shoprows

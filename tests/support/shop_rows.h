@@ -1,7 +1,7 @@
 #pragma once
 
 // Rows of a shop on the local backend that tests set up and read back: its "Bank" payment method, stocked items,
-// a method's amount and an item's row.
+// a method's amount, an item's row, and a sale's stock step through a client.
 
 #include "local_backend/local_backend.h"
 
@@ -9,6 +9,10 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+
+namespace backend {
+class SupabaseClient;
+}
 
 namespace shoprows {
 
@@ -24,5 +28,10 @@ double methodAmount(localbackend::LocalBackend& server, const QString& uid, cons
 QJsonObject item(localbackend::LocalBackend& server, const QString& uid, const QString& itemId);
 /// An item's stock.
 double stockOf(localbackend::LocalBackend& server, const QString& uid, const QString& itemId);
+/// The id of the shop's first item whose id starts with `prefix`; empty when there is none.
+QString itemIdStartingWith(localbackend::LocalBackend& server, const QString& uid, const QString& prefix);
+/// Takes `qty` of the item's stock as the counter's sale does, under `key`; the error's message, or an empty text
+/// when it was taken.
+QString sell(backend::SupabaseClient& client, const QString& itemId, double qty, const QString& key);
 
 } // namespace shoprows

@@ -89,7 +89,7 @@ private slots:
         QTRY_VERIFY(!view.findChild<PaymentMethodDialog*>());
         QCOMPARE(text(view, "newDueValue"), QString("0.00"));
         QCOMPARE(view.findChild<QPushButton*>("refundMethodButton")->text(), QString("Refunded by: Multiple"));
-        saveAtBothSizes(view, "summary");
+        kReturnShots.saveBothSizes(view, "summary");
 
         confirm(view);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Return completed successfully."), 10000);
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(text(view, "refundableValue"), QString::number(price - 5, 'f', 2));
         QCOMPARE(view.findChild<QLineEdit*>("refundedInput")->text(), QString::number(price - 5, 'f', 2));
         QCOMPARE(text(view, "newDueValue"), QString("0.00"));
-        saveAtBothSizes(view, "credit-summary");
+        kReturnShots.saveBothSizes(view, "credit-summary");
 
         confirm(view);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Return completed successfully."), 10000);
@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(dueCollected(), collectedBefore + 5);
         QTRY_VERIFY_WITH_TIMEOUT(!view.findChild<QLineEdit*>("returnQtyInput_0"), 10000);
         QCOMPARE(view.findChildren<QWidget*>("returnLineRow").size(), 1);
-        saveAtBothSizes(view, "credit-after");
+        kReturnShots.saveBothSizes(view, "credit-after");
     }
 
 private:
@@ -231,15 +231,6 @@ private:
         const QJsonArray rows
             = m_fx->server->rows("total_other_record", { { "owner_uid", m_fx->demoShop.uid }, { "chart", "chartb" } });
         return rows.isEmpty() ? 0 : rows.first().toObject().value("cntg").toDouble();
-    }
-
-    /// The page at 1000x800 as `name` and at 420x800 as `name`-narrow, left at 1000x800.
-    static void saveAtBothSizes(SellReturnView& view, const QString& name)
-    {
-        kReturnShots.save(view, name);
-        view.resize(420, 800);
-        kReturnShots.save(view, name + "-narrow");
-        view.resize(1000, 800);
     }
 
     static void confirm(SellReturnView& view)
