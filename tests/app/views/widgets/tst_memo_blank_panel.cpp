@@ -835,10 +835,17 @@ private slots:
         openPanel();
         QCOMPARE(m_panel->memoDateTime(), clock.now());
         typePaid("20");
+        // The next memo opens on the next day: midnight passes while the sale is stored, after the press and
+        // before the save ends.
+        QObject midnight;
+        bool passed = false;
+        connect(&m_session->backend(), &localbackend::LocalBackend::rowChanged, &midnight,
+                [&clock, &passed](const QString& table) {
+                    if (table == "sell_history" && !std::exchange(passed, true))
+                        clock.advanceSeconds(15 * 60);
+                });
         QTest::mouseClick(child<QPushButton>("saveNewButton"), Qt::LeftButton);
-        QTRY_VERIFY(m_panel->memoLines().isEmpty());
-        clock.advanceSeconds(15 * 60); // the next memo opens on the next day
-        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isSaving(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isSaving() && m_panel->memoLines().isEmpty(), 10000);
         QVERIFY(!messageBox());
 
         const auto sold = m_session->rpcCalls("save_sell_history_and_memo");
