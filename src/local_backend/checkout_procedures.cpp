@@ -11,6 +11,7 @@
 #include "local_backend/sales_record_procedures.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QDate>
 #include <QDateTime>
@@ -300,8 +301,8 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
 /// are not below 0 (22023), and a line that names its unit buy price `sfx` has `bby` = quantity x `sfx`. The
 /// charged amounts (`p_csp`, a line's `csp`) are what was sold less the discount's share, which never passes the
 /// sub total, so they are not below 0 either. The lines count against what saved memos of the account sold and no
-/// totals counted yet (`counted`: taking back gives that back), and `p_csp` is no more than the lines' charged
-/// amounts.
+/// totals counted yet (`counted`: taking back gives that back), each worth its quantity at a unit price its saved
+/// lines were sold at, and `p_byp`, `p_mrp` and `p_csp` are the sums of the lines' values.
 QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, const QDate& day, int sign,
                               QJsonArray& dayRows, bool counted)
 {
@@ -341,15 +342,23 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, const Q
         sales.append(sale);
     }
 
-    // The charged total is the lines' charged amounts, each cleaned on its own; the sales it adds to the counters
-    // are those of the lines, which saved memos must have sold and no totals counted yet.
+    // The buy, MRP and charged totals the counters grow by are the lines' values, each cleaned on its own; the lines
+    // are those saved memos sold and no totals counted yet, each worth what it sold for.
     if (sign > 0) {
-        double charged = 0;
-        for (const QJsonObject& sale : sales)
-            charged += sale.value(QStringLiteral("csp")).toDouble();
-        if (csp - charged > 0.001 * double(sales.size()) + 0.0015)
-            throw Fault(400, QStringLiteral("p_csp must not exceed the lines' charged amounts."),
-                        QStringLiteral("22023"));
+        const double slack = 0.001 * double(sales.size()) + 0.0015;
+        for (const auto& [name, total, column] :
+             { std::tuple { "p_byp", byp, "bby" }, std::tuple { "p_mrp", mrp, "bmp" },
+               std::tuple { "p_csp", csp, "csp" } }) {
+            double lines = 0;
+            for (const QJsonObject& sale : sales)
+                lines += sale.value(QLatin1String(column)).toDouble();
+            if (std::abs(total - lines) > slack)
+                throw Fault(400,
+                            QStringLiteral("%1 %2 is not the sum of the lines' %3 values (%4).")
+                                .arg(QLatin1String(name), QString::number(total, 'f', 3), QLatin1String(column),
+                                     QString::number(lines, 'f', 3)),
+                            QStringLiteral("22023"));
+        }
     }
     if (sign > 0 || counted)
         UncountedSales::count(ctx, lines, sign);

@@ -26,6 +26,75 @@ void putRow(LocalStore& store, const QString& table, const QJsonObject& key, con
     store.insertRow(table, row);
 }
 
+const QString kUpMin = QStringLiteral("up_min");
+const QString kUpMax = QStringLiteral("up_max");
+const QString kSfxMin = QStringLiteral("sfx_min");
+const QString kSfxMax = QStringLiteral("sfx_max");
+
+/// The lowest and highest unit sale and buy prices of units: nothing where they are not known.
+struct PriceRange
+{
+    double upMin = 0;
+    double upMax = 0;
+    double sfxMin = 0;
+    double sfxMax = 0;
+
+    PriceRange widened(const PriceRange& other) const
+    {
+        return { std::min(upMin, other.upMin), std::max(upMax, other.upMax), std::min(sfxMin, other.sfxMin),
+                 std::max(sfxMax, other.sfxMax) };
+    }
+};
+
+std::optional<PriceRange> pricesIn(const QJsonObject& row)
+{
+    for (const QString& column : { kUpMin, kUpMax, kSfxMin, kSfxMax })
+        if (!sentNumber(row.value(column)))
+            return std::nullopt;
+    return PriceRange { storedNumber(row.value(kUpMin)), storedNumber(row.value(kUpMax)),
+                        storedNumber(row.value(kSfxMin)), storedNumber(row.value(kSfxMax)) };
+}
+
+void putPrices(QJsonObject& row, const std::optional<PriceRange>& prices)
+{
+    row.insert(kUpMin, prices ? QJsonValue(prices->upMin) : QJsonValue());
+    row.insert(kUpMax, prices ? QJsonValue(prices->upMax) : QJsonValue());
+    row.insert(kSfxMin, prices ? QJsonValue(prices->sfxMin) : QJsonValue());
+    row.insert(kSfxMax, prices ? QJsonValue(prices->sfxMax) : QJsonValue());
+}
+
+QString priceText(double low, double high)
+{
+    const auto number = [](double v) { return QString::number(round3(v), 'f', 3); };
+    return low == high ? number(low) : QStringLiteral("%1 to %2").arg(number(low), number(high));
+}
+
+/// Refuses a line whose value is not its quantity at one of the unit prices its item was sold at. The counter
+/// rounds the quantity and the value to three decimals each: the value may differ from the rounded quantity times
+/// the price by half a thousandth of a unit at that price, and by its own rounding.
+void checkLineValue(const QJsonObject& line, const QString& column, double qty, double low, double high,
+                    const QString& label)
+{
+    const double value = round3(storedNumber(line.value(column)));
+    const double slack = 0.0015 + 0.0005 * high;
+    if (value >= qty * low - slack && value <= qty * high + slack)
+        return;
+    throw Fault(400,
+                QStringLiteral("%1: %2 %3 is not its quantity %4 at the unit price it was sold at (%5)")
+                    .arg(label, column, QString::number(value, 'f', 3), QString::number(qty), priceText(low, high)),
+                QStringLiteral("22023"));
+}
+
+/// A line's MRP and buy values (`bmp`, `bby`) both checked against the unit prices of `prices`.
+void checkLineValues(const QJsonObject& line, qsizetype index, double qty, const PriceRange& prices)
+{
+    const QString name = argTextTrimmed(line, "name");
+    const QString label
+        = QStringLiteral("Line %1 (%2)").arg(index + 1).arg(name.isEmpty() ? argTextTrimmed(line, "item_id") : name);
+    checkLineValue(line, QStringLiteral("bmp"), qty, prices.upMin, prices.upMax, label);
+    checkLineValue(line, QStringLiteral("bby"), qty, prices.sfxMin, prices.sfxMax, label);
+}
+
 /// One item's lines of a memo added up.
 struct ItemTotals
 {
@@ -67,29 +136,14 @@ namespace {
 const QString kTable = QStringLiteral("open_sale_qty");
 const QString kQty = QStringLiteral("qty");
 const QString kItemId = QStringLiteral("item_id");
-const QString kUpMin = QStringLiteral("up_min");
-const QString kUpMax = QStringLiteral("up_max");
-const QString kSfxMin = QStringLiteral("sfx_min");
-const QString kSfxMax = QStringLiteral("sfx_max");
-
 // Quantities arrive as binary fractions such as 0.1 + 0.2.
 constexpr double kTolerance = 1e-9;
 
 /// The unit prices open units of an item were taken at: nothing for units taken before they were kept.
-struct PriceRange
+PriceRange rangeOf(const UnitPrices& p)
 {
-    double upMin = 0;
-    double upMax = 0;
-    double sfxMin = 0;
-    double sfxMax = 0;
-
-    static PriceRange of(const UnitPrices& p) { return { p.sale, p.sale, p.buy, p.buy }; }
-    PriceRange widened(const PriceRange& other) const
-    {
-        return { std::min(upMin, other.upMin), std::max(upMax, other.upMax), std::min(sfxMin, other.sfxMin),
-                 std::max(sfxMax, other.sfxMax) };
-    }
-};
+    return { p.sale, p.sale, p.buy, p.buy };
+}
 
 struct Open
 {
@@ -100,23 +154,6 @@ struct Open
 QJsonObject match(const CallContext& ctx, const QString& itemId)
 {
     return { { QStringLiteral("owner_uid"), ctx.uid }, { kItemId, itemId } };
-}
-
-std::optional<PriceRange> pricesIn(const QJsonObject& row)
-{
-    for (const QString& column : { kUpMin, kUpMax, kSfxMin, kSfxMax })
-        if (!sentNumber(row.value(column)))
-            return std::nullopt;
-    return PriceRange { storedNumber(row.value(kUpMin)), storedNumber(row.value(kUpMax)),
-                        storedNumber(row.value(kSfxMin)), storedNumber(row.value(kSfxMax)) };
-}
-
-void putPrices(QJsonObject& row, const std::optional<PriceRange>& prices)
-{
-    row.insert(kUpMin, prices ? QJsonValue(prices->upMin) : QJsonValue());
-    row.insert(kUpMax, prices ? QJsonValue(prices->upMax) : QJsonValue());
-    row.insert(kSfxMin, prices ? QJsonValue(prices->sfxMin) : QJsonValue());
-    row.insert(kSfxMax, prices ? QJsonValue(prices->sfxMax) : QJsonValue());
 }
 
 std::optional<Open> openOf(CallContext& ctx, const QString& itemId)
@@ -156,33 +193,11 @@ void addOpen(CallContext& ctx, const QString& itemId, double qty, const std::opt
     store(ctx, itemId, { round3(open->qty + qty), kept });
 }
 
-QString priceText(double low, double high)
-{
-    const auto number = [](double v) { return QString::number(round3(v), 'f', 3); };
-    return low == high ? number(low) : QStringLiteral("%1 to %2").arg(number(low), number(high));
-}
-
-/// Refuses a saved line whose value is not its quantity at one of the unit prices its item was taken at. The
-/// counter rounds the quantity and the value to three decimals each: the value may differ from the rounded
-/// quantity times the price by half a thousandth of a unit at that price, and by its own rounding.
-void checkLineValue(const QJsonObject& line, const QString& column, double qty, double low, double high,
-                    const QString& label)
-{
-    const double value = round3(storedNumber(line.value(column)));
-    const double slack = 0.0015 + 0.0005 * high;
-    if (value >= qty * low - slack && value <= qty * high + slack)
-        return;
-    throw Fault(400,
-                QStringLiteral("%1: %2 %3 is not its quantity %4 at the unit price it was sold at (%5)")
-                    .arg(label, column, QString::number(value, 'f', 3), QString::number(qty), priceText(low, high)),
-                QStringLiteral("22023"));
-}
-
 } // namespace
 
 void add(CallContext& ctx, const QString& itemId, double qty, const UnitPrices& prices)
 {
-    addOpen(ctx, itemId, qty, PriceRange::of(prices));
+    addOpen(ctx, itemId, qty, rangeOf(prices));
 }
 
 void giveBack(CallContext& ctx, const QString& itemId, const QString& name, double qty)
@@ -225,13 +240,8 @@ QJsonArray settle(CallContext& ctx, const QJsonArray& lines)
         const double qty = round3(storedNumber(line.value(kQty)));
         if (!(qty > 0))
             continue;
-        const std::optional<PriceRange>& prices = opened.value(itemId).prices;
-        if (!prices)
-            continue;
-        const QString name = argTextTrimmed(line, "name");
-        const QString label = QStringLiteral("Line %1 (%2)").arg(i + 1).arg(name.isEmpty() ? itemId : name);
-        checkLineValue(line, QStringLiteral("bmp"), qty, prices->upMin, prices->upMax, label);
-        checkLineValue(line, QStringLiteral("bby"), qty, prices->sfxMin, prices->sfxMax, label);
+        if (const std::optional<PriceRange>& prices = opened.value(itemId).prices)
+            checkLineValues(line, i, qty, *prices);
     }
     QJsonArray settled;
     for (const ItemTotals& item : items) {
@@ -275,6 +285,8 @@ struct Figures
 {
     double qty = 0;
     double csp = 0;
+    /// The unit prices the saved lines were sold at; nothing for lines saved before they were kept.
+    std::optional<PriceRange> prices;
 };
 
 QJsonObject match(const CallContext& ctx, const QString& itemId)
@@ -282,13 +294,13 @@ QJsonObject match(const CallContext& ctx, const QString& itemId)
     return { { QStringLiteral("owner_uid"), ctx.uid }, { kItemId, itemId } };
 }
 
-Figures held(CallContext& ctx, const QString& itemId)
+std::optional<Figures> held(CallContext& ctx, const QString& itemId)
 {
     const QJsonArray rows = ctx.store->select(kTable, match(ctx, itemId));
     if (rows.isEmpty())
-        return {};
+        return std::nullopt;
     const QJsonObject row = rows.first().toObject();
-    return { row.value(kQty).toDouble(), row.value(kCsp).toDouble() };
+    return Figures { row.value(kQty).toDouble(), row.value(kCsp).toDouble(), pricesIn(row) };
 }
 
 void keep(CallContext& ctx, const QString& itemId, const Figures& f)
@@ -298,24 +310,76 @@ void keep(CallContext& ctx, const QString& itemId, const Figures& f)
         ctx.store->deleteRows(kTable, key);
         return;
     }
-    putRow(*ctx.store, kTable, key, { { kQty, f.qty }, { kCsp, std::max(0.0, f.csp) } });
+    QJsonObject values { { kQty, f.qty }, { kCsp, std::max(0.0, f.csp) } };
+    putPrices(values, f.prices);
+    putRow(*ctx.store, kTable, key, values);
 }
 
+/// The unit sale and buy prices (`bmp` and `bby` over the quantity) of an item's lines that sell something.
+std::optional<PriceRange> linePrices(const QJsonArray& lines, const QString& itemId)
+{
+    std::optional<PriceRange> range;
+    for (const QJsonValue& v : lines) {
+        const QJsonObject line = v.toObject();
+        const double qty = round3(storedNumber(line.value(kQty)));
+        if (!(qty > 0) || argTextTrimmed(line, "item_id") != itemId)
+            continue;
+        const double up = storedNumber(line.value(QStringLiteral("bmp"))) / qty;
+        const double sfx = storedNumber(line.value(QStringLiteral("bby"))) / qty;
+        const PriceRange one { up, up, sfx, sfx };
+        range = range ? range->widened(one) : one;
+    }
+    return range;
+}
+
+/// What may be taken out of the uncounted figures, and what is refused.
+enum class Out {
+    Saved, // a memo's save taken back: its own lines, as they were checked when saved
+    Counted, // lines the totals count: each worth what saved memos sold
+};
+
 /// Moves the lines' figures into (sign 1) or out of (sign -1) the uncounted ones; out of them, each item must hold
-/// at least the lines' quantity and charged amount, or `refusal` is thrown with nothing changed.
-void move(CallContext& ctx, const QJsonArray& lines, int sign, const std::function<Fault(const QString&)>& refusal)
+/// at least the lines' quantity and charged amount, or `refusal` is thrown with nothing changed. Counted lines are
+/// also worth their quantity at a unit price their saved lines were sold at, and lines that count all of an item
+/// count all of its charged amount, so no totals grow or shrink by a figure no saved memo shows.
+void move(CallContext& ctx, const QJsonArray& lines, int sign, Out out,
+          const std::function<Fault(const QString&)>& refusal)
 {
     const QList<ItemTotals> items = totalsPerItem(lines);
     if (sign < 0) {
         for (const ItemTotals& f : items) {
-            const Figures h = held(ctx, f.itemId);
+            const Figures h = held(ctx, f.itemId).value_or(Figures {});
             if (f.qty - h.qty > kTolerance || f.csp - h.csp > kSlack)
                 throw refusal(f.itemId);
+            if (out != Out::Counted)
+                continue;
+            if (h.qty - f.qty <= kTolerance && h.csp - f.csp > kSlack)
+                throw Fault(
+                    400,
+                    QStringLiteral("Totals of %1 count all it sold but charge %2 of the %3 saved memos charged.")
+                        .arg(f.itemId, QString::number(f.csp, 'f', 3), QString::number(h.csp, 'f', 3)),
+                    QStringLiteral("22023"));
+            if (!h.prices)
+                continue;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QJsonObject line = lines.at(i).toObject();
+                const double qty = round3(storedNumber(line.value(kQty)));
+                if (qty > 0 && argTextTrimmed(line, "item_id") == f.itemId)
+                    checkLineValues(line, i, qty, *h.prices);
+            }
         }
     }
     for (const ItemTotals& f : items) {
-        const Figures h = held(ctx, f.itemId);
-        keep(ctx, f.itemId, { round3(h.qty + sign * f.qty), round3(h.csp + sign * f.csp) });
+        const std::optional<Figures> h = held(ctx, f.itemId);
+        // Lines coming in widen the prices of what is held; lines held from before prices were kept leave them
+        // unknown until all are counted.
+        std::optional<PriceRange> prices = h ? h->prices : std::nullopt;
+        if (sign > 0) {
+            const std::optional<PriceRange> in = linePrices(lines, f.itemId);
+            prices = !h ? in : (prices && in ? std::optional(prices->widened(*in)) : std::nullopt);
+        }
+        const Figures before = h.value_or(Figures {});
+        keep(ctx, f.itemId, { round3(before.qty + sign * f.qty), round3(before.csp + sign * f.csp), prices });
     }
 }
 
@@ -323,7 +387,7 @@ void move(CallContext& ctx, const QJsonArray& lines, int sign, const std::functi
 
 void addSaved(CallContext& ctx, const QJsonArray& lines, int sign)
 {
-    move(ctx, lines, sign, [](const QString& itemId) {
+    move(ctx, lines, sign, Out::Saved, [](const QString& itemId) {
         return Fault(409, QStringLiteral("The totals have counted this memo's %1: take them back first.").arg(itemId),
                      QStringLiteral("23503"));
     });
@@ -331,7 +395,7 @@ void addSaved(CallContext& ctx, const QJsonArray& lines, int sign)
 
 void count(CallContext& ctx, const QJsonArray& lines, int sign)
 {
-    move(ctx, lines, -sign, [](const QString& itemId) {
+    move(ctx, lines, -sign, Out::Counted, [](const QString& itemId) {
         return Fault(400,
                      QStringLiteral("Totals of %1 exceed what saved memos sold and no totals counted yet.").arg(itemId),
                      QStringLiteral("22023"));

@@ -47,8 +47,9 @@ namespace localbackend::UncountedSales {
 /// refused (409) when the lines have been counted since: their totals must be taken back first.
 void addSaved(CallContext& ctx, const QJsonArray& lines, int sign);
 
-/// Counts (sign 1) lines of the totals against what is uncounted, refused (400) beyond it, or gives them back
-/// (sign -1).
+/// Counts (sign 1) lines of the totals against what is uncounted, or gives them back (sign -1). Refused (400) beyond
+/// it, for a line whose MRP or buy value is not its quantity at a unit price the item's saved lines were sold at,
+/// and for lines that count all of an item but less than its charged amount.
 void count(CallContext& ctx, const QJsonArray& lines, int sign);
 
 } // namespace localbackend::UncountedSales

@@ -395,7 +395,8 @@ QList<TableDecl> declare()
              .build();
 
     // What saved memos sold of an item that the period and per-item totals have not counted yet: the totals count
-    // no more than these.
+    // no more than these. Beside them, the lowest and highest unit sale and buy prices the saved lines were sold at:
+    // a counted line is worth its quantity at one of those prices. Empty for lines saved before the prices were kept.
     t << Decl("uncounted_sale")
              .owner("owner_uid")
              .serverOnly()
@@ -403,6 +404,10 @@ QList<TableDecl> declare()
              .text("item_id")
              .numericZero("qty")
              .numericZero("csp")
+             .numeric("up_min")
+             .numeric("up_max")
+             .numeric("sfx_min")
+             .numeric("sfx_max")
              .build();
 
     // Every sales return the return procedure made, by memo and number, with what it collected of the customer's

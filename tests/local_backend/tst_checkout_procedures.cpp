@@ -483,7 +483,8 @@ private slots:
         line.insert("qty", 5000);
         line.insert("bby", 20000);
         more.replace(0, line);
-        QVERIFY(call("apply_company_itemdaymonthlfst_amount_updates", keyed(with(totals, "p_items", more), "more"))
+        QVERIFY(call("apply_company_itemdaymonthlfst_amount_updates",
+                     keyed(with(with(totals, "p_items", more), "p_byp", 20000), "more"))
                     .contains("exceed"));
         const QMap<QString, double> saved = state();
         QCOMPARE(call("apply_company_itemdaymonthlfst_amount_updates", keyed(totals, "count")), QString());

@@ -527,6 +527,15 @@ private slots:
             << totals << withLine(itemTotals(), "item_id", "seclo20") << false;
         QTest::newRow("totals, line charged above what the memo sold")
             << totals << withLine(with(itemTotals(), "p_csp", 900), "csp", 900) << false;
+        QTest::newRow("totals, MRP total not its lines'") << totals << with(itemTotals(), "p_mrp", 900000) << false;
+        QTest::newRow("totals, line worth more than the memo sold it for, bought for nothing")
+            << totals
+            << with(with(withLine(withLine(withLine(itemTotals(), "sfx", QJsonValue()), "bby", 0), "bmp", 500000),
+                         "p_byp", 0),
+                    "p_mrp", 500000)
+            << false;
+        QTest::newRow("totals of all the memo sold, charged nothing")
+            << totals << withLine(with(itemTotals(), "p_csp", 0), "csp", 0) << false;
 
         const QString pay = "update_employee_with_history";
         QTest::newRow("pay, negative salary") << pay << payRecord(-1000, 0, 0) << false;
