@@ -80,12 +80,19 @@ QList<Line> linesOf(const QJsonObject& args, bool purchaseReturn)
     return lines;
 }
 
+/// What the quantities a step moved are worth at the items' own prices as they stood before it.
+struct MovedWorth
+{
+    double buy = 0; // at buy price, each line to the thousandth, the sum of their sizes
+    double mrp = 0; // at MRP, signed as the quantities
+};
+
 /// Applies the lines to the account's items: the stock grows by each quantity; a purchase also sets the MRP and
 /// the buy price, the latter as the stock-weighted average of the old buy price and the new one. Answers what the
-/// quantities moved are worth at the items' own buy prices as they stood (each line to the thousandth).
-double applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJsonArray& before)
+/// quantities moved are worth at the items' own prices as they stood.
+MovedWorth applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJsonArray& before)
 {
-    double worth = 0;
+    MovedWorth worth;
     for (const Line& line : lines) {
         const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid },
                                   { QStringLiteral("item_id"), line.itemId } };
@@ -97,9 +104,9 @@ double applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJs
                                     { QStringLiteral("htl"), row.value(QStringLiteral("htl")) },
                                     { QStringLiteral("data"), row.value(QStringLiteral("data")) } });
         const double stock = row.value(QStringLiteral("htl")).toDouble();
-        const double unitBuy
-            = std::max(storedNumber(row.value(QStringLiteral("data")).toObject().value(QStringLiteral("sfx"))), 0.0);
-        worth += round3(std::abs(line.qty) * unitBuy);
+        const QJsonObject stored = row.value(QStringLiteral("data")).toObject();
+        worth.buy += round3(std::abs(line.qty) * std::max(storedNumber(stored.value(QStringLiteral("sfx"))), 0.0));
+        worth.mrp += line.qty * std::max(storedNumber(stored.value(QStringLiteral("dpr"))), 0.0);
         const double newStock = round3(stock + line.qty);
         if (newStock < 0)
             throw Fault(400, QStringLiteral("Stock of %1 would fall below 0").arg(line.itemId),
@@ -120,7 +127,9 @@ double applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJs
         }
         ctx.store->updateRows(kPurchaseItems, match, values);
     }
-    return round3(worth);
+    worth.buy = round3(worth.buy);
+    worth.mrp = round3(worth.mrp);
+    return worth;
 }
 
 /// The supplier's row grows by the purchase's due, net pay and MRP value; it is created when missing. A return's
@@ -260,10 +269,16 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
     const QDate day = bookingDay(args, "p_today");
 
     QJsonArray before;
-    applyLines(ctx, lines, purchase, before);
-    double mrpValue = 0;
-    for (const Line& line : lines)
-        mrpValue += line.qty * line.mrp;
+    const MovedWorth moved = applyLines(ctx, lines, purchase, before);
+    // A purchase's MRP is the one its lines set on the items. A return's lines carry the items' MRP as the page
+    // last read it, which it cannot change: the MRP value taken back is the items' own, so goods sent back never
+    // take off more than they are worth.
+    double mrpValue = moved.mrp;
+    if (purchase) {
+        mrpValue = 0;
+        for (const Line& line : lines)
+            mrpValue += line.qty * line.mrp;
+    }
     // A return moves the supplier's due by its (negative) due and takes its net pay and MRP value back off.
     applySupplier(ctx, comid, textArg(args, "p_company_name"), money.due, purchaseReturn ? -money.netPay : money.netPay,
                   round3(mrpValue));
@@ -326,7 +341,7 @@ QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonOb
     const QDate day = bookingDay(args, "p_today");
 
     QJsonArray before;
-    const double buyValue = applyLines(ctx, lines, false, before);
+    const double buyValue = applyLines(ctx, lines, false, before).buy;
     CounterRows::addToAllPeriods(ctx, day, QStringLiteral("product"),
                                  { { QStringLiteral("cntb"), buyValue }, { QStringLiteral("cntc"), 1 } });
     effect.insert(QStringLiteral("items"), before);

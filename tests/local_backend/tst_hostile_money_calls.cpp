@@ -859,6 +859,8 @@ private slots:
             << "apply_stock_action2" << with(purchase(1, 5), "p_adjust", 900000000000.0) << "p_adjust";
         QTest::newRow("transfer of 2 units said to be worth 900 billion")
             << "apply_transfer_stock" << withLine(transfer(), "tbuy", 900000000000.0) << "";
+        QTest::newRow("return of 1 unit said to sell at 999,999,999")
+            << "apply_stock_action2" << withLine(purchase(1, 0.95, true), "dmrp", 999999999) << "";
         QTest::newRow("item worth 999,999,999 x 999,999,999") << "add_item_with_totals"
                                                               << QJsonObject { { "p_item_id", "hugestock" },
                                                                                { "p_dpr", 1 },
@@ -896,12 +898,23 @@ private slots:
                                { { "owner_uid", shop.uid }, { "chart", "product" }, { "record_date", "total" } });
             return rows.isEmpty() ? 0.0 : rows.first().toObject().value("cntb").toDouble();
         };
+        const auto squareMrpValue = [&] {
+            return server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", "squarepharmaceuticalsplc" } })
+                .first()
+                .toObject()
+                .value("bmp")
+                .toDouble();
+        };
         const double transferredBefore = transferred();
+        const double squareMrpValueBefore = squareMrpValue();
         const QJsonObject before = books();
         const QJsonObject sent = forShop(args, shop.uid);
         if (refusedNaming.isEmpty()) {
             awaitOk(client->rpc(procedure, sent));
-            QCOMPARE(transferred() - transferredBefore, 1.9); // 2 units at Ace's own buy price
+            if (procedure == QLatin1String("apply_transfer_stock"))
+                QCOMPARE(transferred() - transferredBefore, 1.9); // 2 units at Ace's own buy price
+            else
+                QCOMPARE(squareMrpValueBefore - squareMrpValue(), 1.2); // 1 unit at Ace's own MRP
             return;
         }
         const BackendError refused = failureOf(client->rpc(procedure, sent));
