@@ -133,31 +133,32 @@ MovedWorth applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase,
 }
 
 /// The supplier's row grows by the purchase's due, net pay and MRP value; it is created when missing. A return's
-/// (negative) due takes the supplier's due down to 0 at most: goods sent back against more than the shop owes
-/// leave it owing nothing, not a due below 0 that no payment could settle.
+/// (negative) figures take the supplier's down to 0 at most: goods sent back against more than the shop owes or
+/// bought from it leave it owing nothing and its totals at 0, not a due below 0 that no payment could settle or
+/// a total bought below 0.
 void applySupplier(CallContext& ctx, const QString& comid, const QString& name, double due, double netPay,
                    double mrpValue)
 {
     const QJsonObject match { { QStringLiteral("won_uid"), ctx.uid }, { QStringLiteral("comid"), comid } };
     const QJsonArray found = ctx.store->select(kPurchaseCompanies, match);
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    if (found.isEmpty()) {
-        QJsonObject row = match;
-        row.insert(QStringLiteral("cname"), name);
-        row.insert(QStringLiteral("due"), std::max(round3(due), 0.0));
-        row.insert(QStringLiteral("bby"), round3(netPay));
-        row.insert(QStringLiteral("bmp"), round3(mrpValue));
-        row.insert(QStringLiteral("updated_at"), now);
-        ctx.store->insertRow(kPurchaseCompanies, row);
+    const QJsonObject row = found.isEmpty() ? QJsonObject() : found.first().toObject();
+    const auto moved = [&row](const char* column, double by) {
+        return std::max(round3(row.value(QLatin1String(column)).toDouble() + by), 0.0);
+    };
+    const QJsonObject values { { QStringLiteral("due"), moved("due", due) },
+                               { QStringLiteral("bby"), moved("bby", netPay) },
+                               { QStringLiteral("bmp"), moved("bmp", mrpValue) },
+                               { QStringLiteral("updated_at"),
+                                 QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } };
+    if (!found.isEmpty()) {
+        ctx.store->updateRows(kPurchaseCompanies, match, values);
         return;
     }
-    const QJsonObject row = found.first().toObject();
-    ctx.store->updateRows(
-        kPurchaseCompanies, match,
-        { { QStringLiteral("due"), std::max(round3(row.value(QStringLiteral("due")).toDouble() + due), 0.0) },
-          { QStringLiteral("bby"), round3(row.value(QStringLiteral("bby")).toDouble() + netPay) },
-          { QStringLiteral("bmp"), round3(row.value(QStringLiteral("bmp")).toDouble() + mrpValue) },
-          { QStringLiteral("updated_at"), now } });
+    QJsonObject added = match;
+    added.insert(QStringLiteral("cname"), name);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        added.insert(it.key(), it.value());
+    ctx.store->insertRow(kPurchaseCompanies, added);
 }
 
 /// How far a figure the page worked out may stray from the server's: its totals keep three decimals, and it writes

@@ -861,6 +861,8 @@ private slots:
             << "apply_transfer_stock" << withLine(transfer(), "tbuy", 900000000000.0) << "";
         QTest::newRow("return of 1 unit said to sell at 999,999,999")
             << "apply_stock_action2" << withLine(purchase(1, 0.95, true), "dmrp", 999999999) << "";
+        QTest::newRow("return of 1 unit said to be bought at 999,999,998, nothing paid back")
+            << "apply_stock_action2" << with(with(purchase(1, 999999998, true), "p_paid_amount", 0), "p_due", 0) << "";
         QTest::newRow("item worth 999,999,999 x 999,999,999") << "add_item_with_totals"
                                                               << QJsonObject { { "p_item_id", "hugestock" },
                                                                                { "p_dpr", 1 },
@@ -898,15 +900,15 @@ private slots:
                                { { "owner_uid", shop.uid }, { "chart", "product" }, { "record_date", "total" } });
             return rows.isEmpty() ? 0.0 : rows.first().toObject().value("cntb").toDouble();
         };
-        const auto squareMrpValue = [&] {
+        const auto square = [&](const char* figure) {
             return server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", "squarepharmaceuticalsplc" } })
                 .first()
                 .toObject()
-                .value("bmp")
+                .value(QLatin1String(figure))
                 .toDouble();
         };
         const double transferredBefore = transferred();
-        const double squareMrpValueBefore = squareMrpValue();
+        const double squareMrpValueBefore = square("bmp");
         const QJsonObject before = books();
         const QJsonObject sent = forShop(args, shop.uid);
         if (refusedNaming.isEmpty()) {
@@ -914,7 +916,8 @@ private slots:
             if (procedure == QLatin1String("apply_transfer_stock"))
                 QCOMPARE(transferred() - transferredBefore, 1.9); // 2 units at Ace's own buy price
             else
-                QCOMPARE(squareMrpValueBefore - squareMrpValue(), 1.2); // 1 unit at Ace's own MRP
+                QCOMPARE(squareMrpValueBefore - square("bmp"), 1.2); // 1 unit at Ace's own MRP
+            QVERIFY(square("bby") >= 0); // never less bought from the supplier than nothing
             return;
         }
         const BackendError refused = failureOf(client->rpc(procedure, sent));
