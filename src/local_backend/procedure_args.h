@@ -182,14 +182,11 @@ inline double itemAmountArg(const QJsonObject& args, const char* name, bool requ
 
 // --- date parameters -----------------------------------------------------------------------------
 
-/// The day a money or stock step is booked on, from a date parameter whose text begins with the day in `format`
-/// ("yyyy-MM-dd" or "dd-MM-yyyy", digits in full; a time may follow after a blank, "T" or "/"). Missing or blank is
-/// the server's today unless `required`, as callers older than the day parameter send none. Refused, so no step
-/// is booked on a day that is not one or lies ahead: a text that does not begin with a real calendar day (22007
-/// "invalid input syntax for type date"), and a day more than one after the server's today (22008; the day of
-/// slack covers a shop whose clock is in a time zone ahead of the server's).
-inline QDate bookingDay(const QJsonObject& args, const char* name, const QString& format = QStringLiteral("yyyy-MM-dd"),
-                        bool required = false)
+/// A day from a date parameter whose text begins with the day in `format` ("yyyy-MM-dd" or "dd-MM-yyyy", digits in
+/// full; a time may follow after a blank, "T" or "/"). Missing or blank is the server's today unless `required`.
+/// A text that does not begin with a real calendar day is refused (22007 "invalid input syntax for type date").
+inline QDate calendarDay(const QJsonObject& args, const char* name,
+                         const QString& format = QStringLiteral("yyyy-MM-dd"), bool required = false)
 {
     const QJsonValue v = args.value(QLatin1String(name));
     const QString text = v.isString() ? v.toString().trimmed() : QString();
@@ -204,6 +201,17 @@ inline QDate bookingDay(const QJsonObject& args, const char* name, const QString
     if (!day.isValid())
         throw Fault(400, QStringLiteral("invalid input syntax for type date: \"%1\"").arg(QLatin1String(name)),
                     QStringLiteral("22007"));
+    return day;
+}
+
+/// The day a money or stock step is booked on, read as `calendarDay` reads it (callers older than the day parameter
+/// send none: the server's today). Refused, so no step is booked on a day that is not one or lies ahead: a day that
+/// is none (22007), and one more than one after the server's today (22008; the day of slack covers a shop whose
+/// clock is in a time zone ahead of the server's).
+inline QDate bookingDay(const QJsonObject& args, const char* name, const QString& format = QStringLiteral("yyyy-MM-dd"),
+                        bool required = false)
+{
+    const QDate day = calendarDay(args, name, format, required);
     if (QDate::currentDate().daysTo(day) > 1)
         throw Fault(400, QStringLiteral("date/time field value out of range: \"%1\"").arg(QLatin1String(name)),
                     QStringLiteral("22008"),

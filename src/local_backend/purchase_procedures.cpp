@@ -80,12 +80,19 @@ QList<Line> linesOf(const QJsonObject& args, bool purchaseReturn)
     return lines;
 }
 
+/// What the quantities a step moved are worth at the items' own prices as they stood before it.
+struct MovedWorth
+{
+    double buy = 0; // at buy price, each line to the thousandth, the sum of their sizes
+    double mrp = 0; // at MRP, signed as the quantities
+};
+
 /// Applies the lines to the account's items: the stock grows by each quantity; a purchase also sets the MRP and
 /// the buy price, the latter as the stock-weighted average of the old buy price and the new one. Answers what the
-/// quantities moved are worth at the items' own buy prices as they stood (each line to the thousandth).
-double applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJsonArray& before)
+/// quantities moved are worth at the items' own prices as they stood.
+MovedWorth applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJsonArray& before)
 {
-    double worth = 0;
+    MovedWorth worth;
     for (const Line& line : lines) {
         const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid },
                                   { QStringLiteral("item_id"), line.itemId } };
@@ -97,9 +104,9 @@ double applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJs
                                     { QStringLiteral("htl"), row.value(QStringLiteral("htl")) },
                                     { QStringLiteral("data"), row.value(QStringLiteral("data")) } });
         const double stock = row.value(QStringLiteral("htl")).toDouble();
-        const double unitBuy
-            = std::max(storedNumber(row.value(QStringLiteral("data")).toObject().value(QStringLiteral("sfx"))), 0.0);
-        worth += round3(std::abs(line.qty) * unitBuy);
+        const QJsonObject stored = row.value(QStringLiteral("data")).toObject();
+        worth.buy += round3(std::abs(line.qty) * std::max(storedNumber(stored.value(QStringLiteral("sfx"))), 0.0));
+        worth.mrp += line.qty * std::max(storedNumber(stored.value(QStringLiteral("dpr"))), 0.0);
         const double newStock = round3(stock + line.qty);
         if (newStock < 0)
             throw Fault(400, QStringLiteral("Stock of %1 would fall below 0").arg(line.itemId),
@@ -120,35 +127,38 @@ double applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJs
         }
         ctx.store->updateRows(kPurchaseItems, match, values);
     }
-    return round3(worth);
+    worth.buy = round3(worth.buy);
+    worth.mrp = round3(worth.mrp);
+    return worth;
 }
 
 /// The supplier's row grows by the purchase's due, net pay and MRP value; it is created when missing. A return's
-/// (negative) due takes the supplier's due down to 0 at most: goods sent back against more than the shop owes
-/// leave it owing nothing, not a due below 0 that no payment could settle.
+/// (negative) figures take the supplier's down to 0 at most: goods sent back against more than the shop owes or
+/// bought from it leave it owing nothing and its totals at 0, not a due below 0 that no payment could settle or
+/// a total bought below 0.
 void applySupplier(CallContext& ctx, const QString& comid, const QString& name, double due, double netPay,
                    double mrpValue)
 {
     const QJsonObject match { { QStringLiteral("won_uid"), ctx.uid }, { QStringLiteral("comid"), comid } };
     const QJsonArray found = ctx.store->select(kPurchaseCompanies, match);
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    if (found.isEmpty()) {
-        QJsonObject row = match;
-        row.insert(QStringLiteral("cname"), name);
-        row.insert(QStringLiteral("due"), std::max(round3(due), 0.0));
-        row.insert(QStringLiteral("bby"), round3(netPay));
-        row.insert(QStringLiteral("bmp"), round3(mrpValue));
-        row.insert(QStringLiteral("updated_at"), now);
-        ctx.store->insertRow(kPurchaseCompanies, row);
+    const QJsonObject row = found.isEmpty() ? QJsonObject() : found.first().toObject();
+    const auto moved = [&row](const char* column, double by) {
+        return std::max(round3(row.value(QLatin1String(column)).toDouble() + by), 0.0);
+    };
+    const QJsonObject values { { QStringLiteral("due"), moved("due", due) },
+                               { QStringLiteral("bby"), moved("bby", netPay) },
+                               { QStringLiteral("bmp"), moved("bmp", mrpValue) },
+                               { QStringLiteral("updated_at"),
+                                 QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } };
+    if (!found.isEmpty()) {
+        ctx.store->updateRows(kPurchaseCompanies, match, values);
         return;
     }
-    const QJsonObject row = found.first().toObject();
-    ctx.store->updateRows(
-        kPurchaseCompanies, match,
-        { { QStringLiteral("due"), std::max(round3(row.value(QStringLiteral("due")).toDouble() + due), 0.0) },
-          { QStringLiteral("bby"), round3(row.value(QStringLiteral("bby")).toDouble() + netPay) },
-          { QStringLiteral("bmp"), round3(row.value(QStringLiteral("bmp")).toDouble() + mrpValue) },
-          { QStringLiteral("updated_at"), now } });
+    QJsonObject added = match;
+    added.insert(QStringLiteral("cname"), name);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        added.insert(it.key(), it.value());
+    ctx.store->insertRow(kPurchaseCompanies, added);
 }
 
 /// How far a figure the page worked out may stray from the server's: its totals keep three decimals, and it writes
@@ -260,10 +270,16 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
     const QDate day = bookingDay(args, "p_today");
 
     QJsonArray before;
-    applyLines(ctx, lines, purchase, before);
-    double mrpValue = 0;
-    for (const Line& line : lines)
-        mrpValue += line.qty * line.mrp;
+    const MovedWorth moved = applyLines(ctx, lines, purchase, before);
+    // A purchase's MRP is the one its lines set on the items. A return's lines carry the items' MRP as the page
+    // last read it, which it cannot change: the MRP value taken back is the items' own, so goods sent back never
+    // take off more than they are worth.
+    double mrpValue = moved.mrp;
+    if (purchase) {
+        mrpValue = 0;
+        for (const Line& line : lines)
+            mrpValue += line.qty * line.mrp;
+    }
     // A return moves the supplier's due by its (negative) due and takes its net pay and MRP value back off.
     applySupplier(ctx, comid, textArg(args, "p_company_name"), money.due, purchaseReturn ? -money.netPay : money.netPay,
                   round3(mrpValue));
@@ -326,7 +342,7 @@ QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonOb
     const QDate day = bookingDay(args, "p_today");
 
     QJsonArray before;
-    const double buyValue = applyLines(ctx, lines, false, before);
+    const double buyValue = applyLines(ctx, lines, false, before).buy;
     CounterRows::addToAllPeriods(ctx, day, QStringLiteral("product"),
                                  { { QStringLiteral("cntb"), buyValue }, { QStringLiteral("cntc"), 1 } });
     effect.insert(QStringLiteral("items"), before);

@@ -195,7 +195,13 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
     // Stock keeps three decimals: a quantity that rounds to 0 there would record a write-off of nothing.
     const std::optional<double> sentQty = sentNumber(args.value(QStringLiteral("p_qty")));
     const double qty = sentQty ? round3(withinShopBound(*sentQty, QStringLiteral("p_qty"))) : 0;
-    bookingDay(args, "p_created_at"); // a real day, not ahead of the server's
+    // The damaged page sends the day of saving: a real day, not ahead of the server's. The expired page sends the
+    // first day of the expiry month the user picks (any year to 2100), which may well lie ahead. The counters are
+    // booked on the server's today either way.
+    if (kind == QStringLiteral("damage"))
+        bookingDay(args, "p_created_at");
+    else
+        calendarDay(args, "p_created_at");
 
     // The history id is the write-off's idempotency key: a repeat is answered as done and changes nothing. The id
     // of one write-off never stands for another: a repeat must name the same item, kind and quantity.

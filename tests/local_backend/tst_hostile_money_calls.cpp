@@ -868,6 +868,10 @@ private slots:
             << "apply_stock_action2" << with(purchase(1, 5), "p_adjust", 900000000000.0) << "p_adjust";
         QTest::newRow("transfer of 2 units said to be worth 900 billion")
             << "apply_transfer_stock" << withLine(transfer(), "tbuy", 900000000000.0) << "";
+        QTest::newRow("return of 1 unit said to sell at 999,999,999")
+            << "apply_stock_action2" << withLine(purchase(1, 0.95, true), "dmrp", 999999999) << "";
+        QTest::newRow("return of 1 unit said to be bought at 999,999,998, nothing paid back")
+            << "apply_stock_action2" << with(with(purchase(1, 999999998, true), "p_paid_amount", 0), "p_due", 0) << "";
         QTest::newRow("item worth 999,999,999 x 999,999,999") << "add_item_with_totals"
                                                               << QJsonObject { { "p_item_id", "hugestock" },
                                                                                { "p_dpr", 1 },
@@ -905,12 +909,24 @@ private slots:
                                { { "owner_uid", shop.uid }, { "chart", "product" }, { "record_date", "total" } });
             return rows.isEmpty() ? 0.0 : rows.first().toObject().value("cntb").toDouble();
         };
+        const auto square = [&](const char* figure) {
+            return server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", "squarepharmaceuticalsplc" } })
+                .first()
+                .toObject()
+                .value(QLatin1String(figure))
+                .toDouble();
+        };
         const double transferredBefore = transferred();
+        const double squareMrpValueBefore = square("bmp");
         const QJsonObject before = books();
         const QJsonObject sent = forShop(args, shop.uid);
         if (refusedNaming.isEmpty()) {
             awaitOk(client->rpc(procedure, sent));
-            QCOMPARE(transferred() - transferredBefore, 1.9); // 2 units at Ace's own buy price
+            if (procedure == QLatin1String("apply_transfer_stock"))
+                QCOMPARE(transferred() - transferredBefore, 1.9); // 2 units at Ace's own buy price
+            else
+                QCOMPARE(squareMrpValueBefore - square("bmp"), 1.2); // 1 unit at Ace's own MRP
+            QVERIFY(square("bby") >= 0); // never less bought from the supplier than nothing
             return;
         }
         const BackendError refused = failureOf(client->rpc(procedure, sent));

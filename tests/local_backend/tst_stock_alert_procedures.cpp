@@ -186,28 +186,34 @@ private slots:
 
     void writeOffRefusalsChangeNothing_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("param");
         QTest::addColumn<QJsonValue>("value");
-        QTest::newRow("buy value as letters") << "p_byp" << QJsonValue("abc");
-        QTest::newRow("buy value as a list") << "p_byp" << QJsonValue(QJsonArray { 1 });
-        QTest::newRow("MRP value as NaN text") << "p_mrp" << QJsonValue("NaN");
-        QTest::newRow("MRP value beyond any amount") << "p_mrp" << QJsonValue(1e308);
-        QTest::newRow("buy value below 0") << "p_byp" << QJsonValue(-99999999);
-        QTest::newRow("MRP value below 0") << "p_mrp" << QJsonValue(-1);
-        QTest::newRow("quantity below 0") << "p_qty" << QJsonValue(-2);
-        QTest::newRow("quantity that rounds to 0") << "p_qty" << QJsonValue(0.0004);
-        QTest::newRow("quantity 1e300") << "p_qty" << QJsonValue(1e300);
-        QTest::newRow("quantity as letters") << "p_qty" << QJsonValue("two");
-        QTest::newRow("made on a day that is none") << "p_created_at" << QJsonValue("2026-02-30T10:00:00Z");
-        QTest::newRow("made on junk") << "p_created_at" << QJsonValue("junk");
-        QTest::newRow("made in 2099") << "p_created_at" << QJsonValue("2099-01-01T10:00:00Z");
+        const auto row = [](const char* name, const char* param, const QJsonValue& value, const char* kind = "expire") {
+            QTest::newRow(name) << kind << param << value;
+        };
+        row("buy value as letters", "p_byp", QJsonValue("abc"));
+        row("buy value as a list", "p_byp", QJsonValue(QJsonArray { 1 }));
+        row("MRP value as NaN text", "p_mrp", QJsonValue("NaN"));
+        row("MRP value beyond any amount", "p_mrp", QJsonValue(1e308));
+        row("buy value below 0", "p_byp", QJsonValue(-99999999));
+        row("MRP value below 0", "p_mrp", QJsonValue(-1));
+        row("quantity below 0", "p_qty", QJsonValue(-2));
+        row("quantity that rounds to 0", "p_qty", QJsonValue(0.0004));
+        row("quantity 1e300", "p_qty", QJsonValue(1e300));
+        row("quantity as letters", "p_qty", QJsonValue("two"));
+        row("made on a day that is none", "p_created_at", QJsonValue("2026-02-30T10:00:00Z"));
+        row("made on junk", "p_created_at", QJsonValue("junk"));
+        // The damaged page sends the day of saving (the expired page a month picked, which may lie ahead).
+        row("damaged in 2099", "p_created_at", QJsonValue("2099-01-01T10:00:00Z"), "damage");
     }
     void writeOffRefusalsChangeNothing()
     {
+        QFETCH(QString, kind);
         QFETCH(QString, param);
         QFETCH(QJsonValue, value);
         const double countBefore = counter("total_other_record", "chart_countb", "total", "cntb");
-        QJsonObject args = writeOff("expire", "losectil20mgcapsule10x6pcs", 2, "owner1765000000001");
+        QJsonObject args = writeOff(kind, "losectil20mgcapsule10x6pcs", 2, "owner1765000000001");
         args.insert(param, value);
         QCOMPARE(failureOf(client->rpc("add_item_expire_damage_stock", args)).httpStatus(), 400);
         QCOMPARE(
@@ -273,6 +279,19 @@ private slots:
                      .toArray()
                      .size(),
                  0);
+    }
+
+    // The expired page's month picker offers years to 2100: stock written off now under an expiry month ahead is
+    // taken, and counted on the day it is written off.
+    void anExpiryMonthAheadIsWrittenOffToday()
+    {
+        const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+        const double valueBefore = counter("daily_other_record", "chartc", day, "cnte");
+        const QDate month = QDate::currentDate().addMonths(2);
+        QJsonObject args = writeOff("expire", "losectil20mgcapsule10x6pcs", 2, "owner1765000000003");
+        args.insert("p_created_at", QDate(month.year(), month.month(), 1).toString("yyyy-MM-dd") + "T00:00:00+00:00");
+        awaitOk(client->rpc("add_item_expire_damage_stock", args));
+        QCOMPARE(counter("daily_other_record", "chartc", day, "cnte"), valueBefore + 8.4);
     }
 
     void writeOffIsWorthTheItemsOwnPrices()
