@@ -22,10 +22,23 @@ std::optional<QJsonObject> StaffSession::callerRow(const CallContext& ctx)
          ctx.store->select(QStringLiteral("control_logusers"), { { QStringLiteral("uid"), ctx.uid } })) {
         const QJsonObject row = v.toObject();
         const QString kept = row.value(QStringLiteral("session_hash")).toString();
+        // A session whose machine signed out is over: the check of the session answers "logout" for it, and
+        // its token, left behind on that machine, must not act for the user either.
         if (!kept.isEmpty() && kept == wanted)
-            return row;
+            return sessionLive(ctx, row) ? std::optional<QJsonObject>(row) : std::nullopt;
     }
     return std::nullopt;
+}
+
+// A staff user's session lives while the auth session that took it is signed in: a clean sign-out on that
+// machine frees the user name, so only a second machine that is still signed in makes a new sign-in ask
+// to take over.
+bool StaffSession::sessionLive(const CallContext& ctx, const QJsonObject& row)
+{
+    if (row.value(QStringLiteral("session_hash")).toString().isEmpty())
+        return false;
+    const QString holder = row.value(QStringLiteral("auth_session")).toString();
+    return holder.isEmpty() || !ctx.backend || ctx.backend->authSessionActive(holder);
 }
 
 bool StaffSession::isActiveOwner(const QJsonObject& row)

@@ -17,9 +17,11 @@ class StaffSession
 public:
     /// What a staff-user row keeps of a session token (the token itself is never stored).
     static QString digest(const QString& token);
-    /// The calling staff user's row: the account's row whose session digest matches the header; nothing for a
-    /// missing or stale header.
+    /// The calling staff user's row: the account's row whose session digest matches the header and whose session
+    /// is still live; nothing for a missing or stale header.
     static std::optional<QJsonObject> callerRow(const CallContext& ctx);
+    /// The row holds a session, and the auth session that took it is still signed in.
+    static bool sessionLive(const CallContext& ctx, const QJsonObject& row);
     /// The row's role, trimmed and in lower case, is "owner" and its `active` is the boolean true.
     static bool isActiveOwner(const QJsonObject& row);
     /// The caller is the account's active owner.

@@ -249,6 +249,7 @@ void TstAccountProcedures::ownerChangesNeedTheOwnersStaffSession_data()
     QTest::newRow("staff user") << "USER2";
     QTest::newRow("no header") << "none";
     QTest::newRow("stale header") << "stale";
+    QTest::newRow("owner whose machine signed out") << "signed-out";
     QTest::newRow("inactive owner") << "inactive";
     QTest::newRow("owner role with capitals, not active") << "active-missing";
 }
@@ -264,6 +265,11 @@ void TstAccountProcedures::ownerChangesNeedTheOwnersStaffSession()
     } else if (who == "stale") {
         token = f.signInAs(f.main, "OWNER", true).value("session").toString();
         f.signInAs(f.client("second"), "OWNER", true); // takes the session over: the first token is stale
+    } else if (who == "signed-out") {
+        SupabaseClient* gone = f.client("gone");
+        token = f.signInAs(gone, "OWNER", true).value("session").toString();
+        awaitOk(gone->auth().signOut()); // the token stays behind on that machine
+        awaitOk(f.main->auth().signInWithPassword(f.shop.email, f.shop.password));
     } else if (who == "inactive" || who == "active-missing") {
         token = f.signInAs(f.main, "OWNER", true).value("session").toString();
         if (who == "inactive")
