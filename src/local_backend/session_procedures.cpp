@@ -2,6 +2,7 @@
 
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
+#include "local_backend/staff_session.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -63,17 +64,6 @@ bool accountHasOwner(LocalStore& store, const QString& uid)
     return false;
 }
 
-// A staff user's session lives while the auth session that took it is signed in: a clean sign-out on that
-// machine frees the user name, so only a second machine that is still signed in makes a new sign-in ask
-// to take over.
-bool sessionLive(const CallContext& ctx, const QJsonObject& user)
-{
-    if (user.value(QStringLiteral("session_hash")).toString().isEmpty())
-        return false;
-    const QString holder = user.value(QStringLiteral("auth_session")).toString();
-    return holder.isEmpty() || !ctx.backend || ctx.backend->authSessionActive(holder);
-}
-
 QJsonObject denied(const QString& reason)
 {
     return { { QStringLiteral("status"), QStringLiteral("denied") }, { QStringLiteral("reason"), reason } };
@@ -85,13 +75,17 @@ QJsonValue controlInit(CallContext& ctx, const QJsonObject& args)
     requireOwnAccount(ctx, uid);
     const QJsonArray existing = ctx.store->select(kSessionClient, { { QStringLiteral("uid"), uid } });
     QJsonObject row = existing.isEmpty() ? QJsonObject { { QStringLiteral("uid"), uid } } : existing.first().toObject();
+    // The shop's name, category and e-mail come with the sign-up, before the account has any staff user; after
+    // that every sign-in calls here too, and only the account's active owner may rename the shop.
+    const bool namesTheShop = ctx.store->select(kSessionLogUsers, { { QStringLiteral("uid"), uid } }).isEmpty()
+        || StaffSession::callerIsActiveOwner(ctx);
     QJsonObject plan = row.value(QStringLiteral("pplan")).toObject();
-    if (args.contains(QStringLiteral("pharmacy_name")))
+    if (namesTheShop && args.contains(QStringLiteral("pharmacy_name")))
         plan.insert(QStringLiteral("extra4"), sessionText(args, "pharmacy_name"));
-    if (args.contains(QStringLiteral("business_category")))
+    if (namesTheShop && args.contains(QStringLiteral("business_category")))
         plan.insert(QStringLiteral("extra6"), sessionText(args, "business_category"));
     QJsonObject values { { QStringLiteral("pplan"), plan }, { QStringLiteral("device"), sessionText(args, "device") } };
-    if (args.contains(QStringLiteral("email")))
+    if (namesTheShop && args.contains(QStringLiteral("email")))
         values.insert(QStringLiteral("email"), sessionText(args, "email"));
     if (existing.isEmpty()) {
         for (auto it = values.begin(); it != values.end(); ++it)
@@ -129,7 +123,7 @@ QJsonValue loginUserCheck(CallContext& ctx, const QJsonObject& args)
     if (!user->value(QStringLiteral("active")).toBool(true))
         return denied(QStringLiteral("This user has been deactivated"));
 
-    if (sessionLive(ctx, *user) && !force)
+    if (StaffSession::sessionLive(ctx, *user) && !force)
         return QJsonObject { { QStringLiteral("status"), QStringLiteral("confirm") },
                              { QStringLiteral("reason"), QStringLiteral("User name is signed in elsewhere") } };
 
@@ -163,7 +157,8 @@ QJsonValue checkLoginSession(CallContext& ctx, const QJsonObject& args)
     // A deactivated user keeps the session: the access check, not this one, tells the user why the account
     // cannot be used, and the account-status page offers the way out.
     const QJsonObject row = rows.first().toObject();
-    if (row.value(QStringLiteral("session_hash")).toString() != sessionDigest(token) || !sessionLive(ctx, row))
+    if (row.value(QStringLiteral("session_hash")).toString() != sessionDigest(token)
+        || !StaffSession::sessionLive(ctx, row))
         return QStringLiteral("logout");
     // The machine signed in again (the password check does): the session now rides on its new auth session,
     // so that signing that one out ends it.

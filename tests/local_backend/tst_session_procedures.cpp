@@ -111,6 +111,19 @@ void TstSessionProcedures::controlInitKeepsTheShop()
         = f.server->rows("control_logusers", { { "uid", uid }, { "username", "Karim" } }).first().toObject();
     QCOMPARE(row.value("role").toString(), QString());
     QCOMPARE(row.value("user_key").toString(), answer.value("user_key").toString());
+
+    // Once the shop has staff, a staff user's own call renames neither the shop nor its e-mail.
+    awaitOk(c->invokeFunction("control_init",
+                              QJsonObject { { "uid", uid },
+                                            { "device", "pc" },
+                                            { "pharmacy_name", "Renamed" },
+                                            { "business_category", "Other" },
+                                            { "email", "someone@else.example" } },
+                              0, { { "x-staff-session", answer.value("session").toString().toUtf8() } }));
+    const QJsonObject kept = f.server->rows("control_client", { { "uid", uid } }).first().toObject();
+    QCOMPARE(kept.value("pplan").toObject().value("extra4").toString(), QStringLiteral("Sweet"));
+    QCOMPARE(kept.value("pplan").toObject().value("extra6").toString(), QStringLiteral("Bakery"));
+    QCOMPARE(kept.value("email").toString(), QStringLiteral("fresh@shop.example"));
 }
 
 void TstSessionProcedures::cleanSignOutFreesTheUserName()
