@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace localbackend {
@@ -49,7 +50,7 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const QString action = argText(args, "p_action").trimmed().toLower();
     if (action != kCollect && action != kDue)
         throw Fault(400, QStringLiteral("Unknown due action: %1").arg(action));
-    const double amount = round2(numericArg(args, "p_amount"));
+    double amount = round2(numericArg(args, "p_amount"));
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
     const QDate day = bookingDay(args, "p_record_date");
@@ -62,7 +63,12 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const double before = person.value(QStringLiteral("amount")).toDouble();
     if (action == kCollect && amount > round2(before) + 1e-9)
         throw Fault(400, QStringLiteral("Collection cannot be greater than customer due."));
-    double after = round2(action == kCollect ? before - amount : before + amount);
+    // Dues are kept in thousandths (a memo's or a return's due may carry three decimals) while amounts come in
+    // cents: a collection of the due rounded up to the cent takes what is owed, no more, and the due keeps its
+    // thousandths, so it neither goes below 0 nor loses what was not collected.
+    if (action == kCollect)
+        amount = std::min(amount, round3(before));
+    double after = round3(action == kCollect ? before - amount : before + amount);
     if (after == 0)
         after = 0; // no -0 in the books
     withinShopBound(after, QStringLiteral("amount"));
@@ -97,9 +103,9 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
 
     if (action == kCollect)
         addCollected(ctx, day, amount, 1);
-    effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round2(after - before));
+    effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round3(after - before));
     effect.insert(QLatin1String(CustomerDueRows::kPersonCreated), false);
-    effect.insert(QLatin1String(CustomerDueRows::kRecordChange), round2(after - recordBefore));
+    effect.insert(QLatin1String(CustomerDueRows::kRecordChange), round3(after - recordBefore));
     effect.insert(QLatin1String(CustomerDueRows::kRecordCreated), records.isEmpty());
     effect.insert(QLatin1String(CustomerDueRows::kEntry), entry);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));

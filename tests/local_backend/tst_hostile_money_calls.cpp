@@ -644,6 +644,12 @@ private slots:
                                  "The due this return settles on memo HR-00005 is 0.00"),
                             step(ret, returnArgs("HR-00005", 1, 100, 100)) }
             << QString(kCustomer) << 850.0 << 0.0 << 100.0;
+
+        // A due of 100.005 shows as 100.01: collecting that takes the 100.005 owed, and leaves no due below 0.
+        QTest::newRow("a collection of a due in thousandths rounded up to the cent") << QJsonArray {
+            saleOf("HR-00006", fresh, 1, 100.005, 0, 100.005), saleDueRecord(fresh, 0, 100.005),
+            step("customer_due_action", { { "p_mobile", fresh }, { "p_amount", 100.01 }, { "p_action", "collect" } })
+        } << fresh << 0.0 << 100.005 << 0.0;
     }
     void salesReturnsBookOnlyWhatTheMemoAllows()
     {
