@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cmath>
 
 namespace localbackend {
@@ -64,10 +63,10 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     if (action == kCollect && amount > round2(before) + 1e-9)
         throw Fault(400, QStringLiteral("Collection cannot be greater than customer due."));
     // Dues are kept in thousandths (a memo's or a return's due may carry three decimals) while amounts come in
-    // cents: a collection of the due rounded up to the cent takes what is owed, no more, and the due keeps its
-    // thousandths, so it neither goes below 0 nor loses what was not collected.
-    if (action == kCollect)
-        amount = std::min(amount, round3(before));
+    // cents: a collection of the due as shown, to the cent, takes what is owed whole, no more and no less, so the
+    // due neither goes below 0 nor keeps a part of a cent no collection could take.
+    if (action == kCollect && std::abs(round3(before - amount)) <= 0.005)
+        amount = round3(before);
     double after = round3(action == kCollect ? before - amount : before + amount);
     if (after == 0)
         after = 0; // no -0 in the books

@@ -650,6 +650,11 @@ private slots:
             saleOf("HR-00006", fresh, 1, 100.005, 0, 100.005), saleDueRecord(fresh, 0, 100.005),
             step("customer_due_action", { { "p_mobile", fresh }, { "p_amount", 100.01 }, { "p_action", "collect" } })
         } << fresh << 0.0 << 100.005 << 0.0;
+        // A due of 100.004 shows as 100.00: collecting that takes it whole, leaving no part of a cent behind.
+        QTest::newRow("a collection of a due in thousandths rounded down to the cent") << QJsonArray {
+            saleOf("HR-00006", fresh, 1, 100.004, 0, 100.004), saleDueRecord(fresh, 0, 100.004),
+            step("customer_due_action", { { "p_mobile", fresh }, { "p_amount", 100.00 }, { "p_action", "collect" } })
+        } << fresh << 0.0 << 100.004 << 0.0;
     }
     void salesReturnsBookOnlyWhatTheMemoAllows()
     {
