@@ -252,7 +252,7 @@ QJsonValue payCompanyStep(CallContext& ctx, const QJsonObject& args, QJsonObject
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
     const QString comid = requiredText(args, "p_comid", QStringLiteral("Company is required."));
-    const double amount = round2(numericArg(args, "p_amount"));
+    double amount = round2(numericArg(args, "p_amount"));
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
     const QJsonArray rows = ctx.backend->rows(kCompanies, companyKey(ctx, comid));
@@ -262,8 +262,12 @@ QJsonValue payCompanyStep(CallContext& ctx, const QJsonObject& args, QJsonObject
     const double before = rows.first().toObject().value(QStringLiteral("due")).toDouble();
     if (amount > round2(before) + 1e-9)
         throw Fault(400, QStringLiteral("Payment cannot be greater than company due."));
-    // A payment of the due shown with two decimals may leave less than half a paisa below 0: that is 0.
-    double after = round2(before - amount);
+    // A purchase's due is kept in thousandths while payments come in cents: a payment of the due as shown, to the
+    // cent, settles it whole (no due below 0, no part of a cent left owing), and any other payment leaves the
+    // thousandths of the due as they were.
+    if (std::abs(round3(before - amount)) <= 0.005)
+        amount = round3(before);
+    double after = round3(before - amount);
     if (after == 0)
         after = 0;
     ctx.backend->updateRows(kCompanies, companyKey(ctx, comid), { { QStringLiteral("due"), after } });
@@ -283,7 +287,7 @@ void revertPayCompany(CallContext& ctx, const QJsonObject& args, const QJsonObje
     const double due = rows.first().toObject().value(QStringLiteral("due")).toDouble();
     ctx.backend->updateRows(
         kCompanies, key,
-        { { QStringLiteral("due"), round2(due + effect.value(QStringLiteral("amount")).toDouble()) } });
+        { { QStringLiteral("due"), round3(due + effect.value(QStringLiteral("amount")).toDouble()) } });
 }
 
 } // namespace

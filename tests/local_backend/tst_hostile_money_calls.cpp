@@ -696,6 +696,32 @@ private slots:
         QCOMPARE(std::round((total("chartc", "cntg") - refundedBefore) * 1000) / 1000, refunded);
     }
 
+    // A supplier's due is kept in thousandths (a purchase's lines are), payments come in cents.
+    void aSupplierPaymentTakesTheDueInThousandths_data()
+    {
+        QTest::addColumn<double>("due");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<double>("left");
+        // 0.005 shows as 0.01: paying that settles it, leaving no due below 0.
+        QTest::newRow("the due as shown, rounded up to the cent") << 0.005 << 0.01 << 0.0;
+        // Part of the due paid: the thousandths stay as they were, not rounded up to a cent more owed.
+        QTest::newRow("part of a due in thousandths") << 552.806 << 100.0 << 452.806;
+    }
+    void aSupplierPaymentTakesTheDueInThousandths()
+    {
+        QFETCH(double, due);
+        QFETCH(double, paid);
+        QFETCH(double, left);
+        const QJsonObject square { { "won_uid", shop.uid }, { "comid", "squarepharmaceuticalsplc" } };
+        server->updateRows("cli_company", square, { { "due", due } });
+        const QJsonObject payment
+            = with(companyPayment("squarepharmaceuticalsplc", paid), "p_idempotency_key", "hostile:supplier-payment");
+        awaitOk(client->rpc("pay_company_due", payment));
+        QCOMPARE(server->rows("cli_company", square).first().toObject().value("due").toDouble(), left);
+        awaitOk(client->rpc("revert_checkout_step", { { "p_idempotency_key", "hostile:supplier-payment" } }));
+        QCOMPARE(server->rows("cli_company", square).first().toObject().value("due").toDouble(), due);
+    }
+
     // A step is booked on a real day that has come (a day of slack for a clock ahead of the server's): every
     // procedure that books on a day refuses one that is none or lies further ahead, before it changes anything.
     void daysThatAreNoneOrLieAheadAreRefused_data()
