@@ -209,6 +209,13 @@ QJsonValue deleteAllAccountData(CallContext& ctx, const QJsonObject& args)
     ctx.store->deleteRows(QStringLiteral("open_sale_qty"), { { QStringLiteral("owner_uid"), uid } });
     ctx.store->deleteRows(QStringLiteral("uncounted_sale"), { { QStringLiteral("owner_uid"), uid } });
     ctx.store->deleteRows(QStringLiteral("sales_return_due"), { { QStringLiteral("owner_uid"), uid } });
+    // What the account's keyed steps changed went with the rows: a revert of one of them now would take its
+    // figures off the emptied books (counters below 0). Marked taken back, the keys stay, so a late copy of a
+    // step is still answered as done and books nothing.
+    ctx.store->updateRows(
+        QStringLiteral("applied_step_key"),
+        { { QStringLiteral("owner_uid"), uid }, { QStringLiteral("state"), QStringLiteral("applied") } },
+        { { QStringLiteral("state"), QStringLiteral("reverted") } });
     QJsonObject out = answer(QStringLiteral("ok"), QStringLiteral("All data deleted successfully"));
     out.insert(QStringLiteral("deleted"), deleted);
     return out;

@@ -161,7 +161,15 @@ void TstAccountProcedures::deleteAllKeepsTheMemoCounter()
     f.server->updateRows("total_other_record",
                          { { "owner_uid", f.shop.uid }, { "chart", "memo_count" }, { "record_date", "total" } },
                          { { "cntb", 7 }, { "cnth", 3 } });
+    const QJsonObject cashOut { { "p_amount", 700 },
+                                { "p_is_cash_out", true },
+                                { "p_date", QDate::currentDate().toString(Qt::ISODate) },
+                                { "p_idempotency_key", "cash-out-before-delete-all" } };
+    awaitOk(f.main->rpc("update_daily_cash_outin", cashOut));
     QCOMPARE(SupabaseClient::asObject(deleteAll(f.main, f.shop.uid, owner)).value("status").toString(), QString("ok"));
+    // What that booking counted went with the delete: taking it back, or sending it again, counts nothing.
+    awaitOk(f.main->rpc("revert_checkout_step", QJsonObject { { "p_idempotency_key", "cash-out-before-delete-all" } }));
+    awaitOk(f.main->rpc("update_daily_cash_outin", cashOut));
     const QJsonArray totals = f.server->rows("total_other_record", { { "owner_uid", f.shop.uid } });
     QCOMPARE(totals.size(), 1);
     const QJsonObject counter = totals.first().toObject();
