@@ -188,7 +188,7 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
     if (!existing.isEmpty()) {
         QSet<QString> sent;
         for (const QJsonObject& line : lines)
-            sent.insert(text(line, "history_id"));
+            sent.insert(text(line, "history_id").trimmed());
         if (sent == historyIds(existing, "history_id"))
             throw Fault(409, QStringLiteral("duplicate key value violates unique constraint \"sell_history_memo_key\""),
                         QStringLiteral("23505"), QStringLiteral("Key (memo_id)=(%1) already exists.").arg(memoId));
@@ -246,13 +246,15 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
             QString::fromLatin1(kStaleFigure));
     }
 
+    // A line's ids are stored as the stock and totals steps read them, trimmed: a return finds the line by its
+    // trimmed ids, and a padded one would leave a line it can never take back, listed as an item of its own.
     QList<QJsonObject> rows;
     for (const QJsonObject& item : lines) {
         rows.append(QJsonObject {
             { QStringLiteral("woner_uid"), ctx.uid },
             { QStringLiteral("memo_id"), memoId },
-            { QStringLiteral("item_id"), text(item, "item_id") },
-            { QStringLiteral("history_id"), text(item, "history_id") },
+            { QStringLiteral("item_id"), text(item, "item_id").trimmed() },
+            { QStringLiteral("history_id"), text(item, "history_id").trimmed() },
             { QStringLiteral("sell_date"), text(item, "sell_date") },
             { QStringLiteral("history_date"), text(item, "sell_date") },
             { QStringLiteral("ans"), text(item, "name") },
@@ -438,7 +440,7 @@ void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const Q
         ctx.store->deleteRows(kSellHistory,
                               { { QStringLiteral("woner_uid"), ctx.uid },
                                 { QStringLiteral("memo_id"), memoId },
-                                { QStringLiteral("history_id"), text(v.toObject(), "history_id") } });
+                                { QStringLiteral("history_id"), text(v.toObject(), "history_id").trimmed() } });
     // A save applied before the server kept what is uncounted added nothing there.
     if (effect.value(QStringLiteral("uncounted")).toBool())
         UncountedSales::addSaved(ctx, items(args), -1);

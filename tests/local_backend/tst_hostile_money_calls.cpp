@@ -655,6 +655,17 @@ private slots:
             saleOf("HR-00006", fresh, 1, 100.004, 0, 100.004), saleDueRecord(fresh, 0, 100.004),
             step("customer_due_action", { { "p_mobile", fresh }, { "p_amount", 100.00 }, { "p_action", "collect" } })
         } << fresh << 0.0 << 100.004 << 0.0;
+        // A memo whose line's ids arrive padded with blanks (the stock step took the item's own id): the line is
+        // stored under its ids as a return names them, so it can be returned.
+        QJsonObject padded = saleOf("HR-00007", {}, 1, 1, 0, 0);
+        QJsonObject paddedArgs = padded.value("args").toObject();
+        QJsonObject paddedLine = paddedArgs.value("p_items").toArray().first().toObject();
+        paddedLine.insert("item_id", "  " + aceId() + " ");
+        paddedLine.insert("history_id", " HR-00007-h0\t");
+        paddedArgs.insert("p_items", QJsonArray { paddedLine });
+        padded.insert("args", paddedArgs);
+        QTest::newRow("a return of a memo line saved under padded ids")
+            << QJsonArray { padded, step(ret, returnArgs("HR-00007", 1, 1, 1)) } << QString() << 0.0 << 0.0 << 1.0;
     }
     void salesReturnsBookOnlyWhatTheMemoAllows()
     {
