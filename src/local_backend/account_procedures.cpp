@@ -208,6 +208,7 @@ QJsonValue deleteAllAccountData(CallContext& ctx, const QJsonObject& args)
     // The units open memos took went with the items: nothing is left to give back.
     ctx.store->deleteRows(QStringLiteral("open_sale_qty"), { { QStringLiteral("owner_uid"), uid } });
     ctx.store->deleteRows(QStringLiteral("uncounted_sale"), { { QStringLiteral("owner_uid"), uid } });
+    ctx.store->deleteRows(QStringLiteral("uncounted_memo"), { { QStringLiteral("owner_uid"), uid } });
     ctx.store->deleteRows(QStringLiteral("sales_return_due"), { { QStringLiteral("owner_uid"), uid } });
     // What the account's keyed steps changed went with the rows: a revert of one of them now would take its
     // figures off the emptied books (counters below 0). Marked taken back, the keys stay, so a late copy of a

@@ -281,6 +281,7 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
     // no sale took, or worth what their sale was not, are refused here, before anything is written.
     effect.insert(QStringLiteral("settled"), OpenSales::settle(ctx, sentLines));
     UncountedSales::addSaved(ctx, sentLines, 1);
+    UncountedSales::addSavedMemo(ctx, memoId, sentLines);
     effect.insert(QStringLiteral("uncounted"), true);
     for (const QJsonObject& r : rows)
         ctx.backend->insertRow(kSellHistory, r);
@@ -396,6 +397,7 @@ QJsonValue applyItemAmountUpdates(CallContext& ctx, const QJsonObject& args, QJs
     QJsonArray dayRows;
     const QDate day = bookingDay(args, "p_today");
     const QJsonObject answer = itemAmountUpdates(ctx, args, day, 1, dayRows, true);
+    effect.insert(QStringLiteral("counted_memo"), UncountedSales::countMemo(ctx, items(args)));
     effect.insert(QStringLiteral("day_rows"), dayRows);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     effect.insert(QStringLiteral("counted"), true);
@@ -409,6 +411,7 @@ void revertItemAmountUpdates(CallContext& ctx, const QJsonObject& args, const QJ
     // server kept what is uncounted took nothing from there.
     const QString day = effect.value(QStringLiteral("day")).toString(text(args, "p_today"));
     itemAmountUpdates(ctx, args, dayOf(day), -1, dayRows, effect.value(QStringLiteral("counted")).toBool());
+    UncountedSales::uncountMemo(ctx, effect.value(QStringLiteral("counted_memo")).toString());
 }
 
 void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
@@ -436,6 +439,8 @@ void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const Q
                                 QStringLiteral("Memo %1 has a due record: its save cannot be taken back.").arg(memoId),
                                 QStringLiteral("23503"));
     }
+    // Nor once the totals have counted it: they would count a memo that no longer exists.
+    UncountedSales::takeBackSavedMemo(ctx, memoId);
     for (const QJsonValue& v : items(args))
         ctx.store->deleteRows(kSellHistory,
                               { { QStringLiteral("woner_uid"), ctx.uid },

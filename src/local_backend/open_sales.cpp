@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>
@@ -400,6 +402,71 @@ void count(CallContext& ctx, const QJsonArray& lines, int sign)
                      QStringLiteral("Totals of %1 exceed what saved memos sold and no totals counted yet.").arg(itemId),
                      QStringLiteral("22023"));
     });
+}
+
+namespace {
+
+const QString kMemoTable = QStringLiteral("uncounted_memo");
+const QString kMemoId = QStringLiteral("memo_id");
+const QString kLines = QStringLiteral("lines");
+const QString kCounted = QStringLiteral("counted");
+
+QJsonObject memoMatch(const CallContext& ctx, const QString& memoId)
+{
+    return { { QStringLiteral("owner_uid"), ctx.uid }, { kMemoId, memoId } };
+}
+
+/// The lines the totals count (an item id, a name, a sale date and a quantity above 0) as one text: each item's
+/// quantity, by item id. A memo's save and the totals of that memo give the same text.
+QString linesText(const QJsonArray& lines)
+{
+    QMap<QString, double> qty;
+    for (const QJsonValue& v : lines) {
+        const QJsonObject line = v.toObject();
+        const QString itemId = argTextTrimmed(line, "item_id");
+        const double q = round3(storedNumber(line.value(kQty)));
+        if (itemId.isEmpty() || argTextTrimmed(line, "name").isEmpty() || argTextTrimmed(line, "sell_date").isEmpty()
+            || !(q > 0))
+            continue;
+        qty[itemId] = round3(qty.value(itemId) + q);
+    }
+    QStringList parts;
+    for (auto it = qty.cbegin(); it != qty.cend(); ++it)
+        parts.append(it.key() + u'\t' + QString::number(it.value(), 'f', 3));
+    return parts.join(u'\n');
+}
+
+} // namespace
+
+void addSavedMemo(CallContext& ctx, const QString& memoId, const QJsonArray& lines)
+{
+    putRow(*ctx.store, kMemoTable, memoMatch(ctx, memoId), { { kLines, linesText(lines) }, { kCounted, 0 } });
+}
+
+void takeBackSavedMemo(CallContext& ctx, const QString& memoId)
+{
+    const QJsonArray rows = ctx.store->select(kMemoTable, memoMatch(ctx, memoId));
+    if (!rows.isEmpty() && rows.first().toObject().value(kCounted).toInt() != 0)
+        throw Fault(409, QStringLiteral("The totals have counted memo %1: take them back first.").arg(memoId),
+                    QStringLiteral("23503"));
+    ctx.store->deleteRows(kMemoTable, memoMatch(ctx, memoId));
+}
+
+QString countMemo(CallContext& ctx, const QJsonArray& lines)
+{
+    const QJsonArray rows = ctx.store->select(
+        kMemoTable, { { QStringLiteral("owner_uid"), ctx.uid }, { kLines, linesText(lines) }, { kCounted, 0 } });
+    if (rows.isEmpty())
+        return {};
+    const QString memoId = rows.first().toObject().value(kMemoId).toString();
+    ctx.store->updateRows(kMemoTable, memoMatch(ctx, memoId), { { kCounted, 1 } });
+    return memoId;
+}
+
+void uncountMemo(CallContext& ctx, const QString& memoId)
+{
+    if (!memoId.isEmpty())
+        ctx.store->updateRows(kMemoTable, memoMatch(ctx, memoId), { { kCounted, 0 } });
 }
 
 } // namespace localbackend::UncountedSales

@@ -52,6 +52,20 @@ void addSaved(CallContext& ctx, const QJsonArray& lines, int sign);
 /// and for lines that count all of an item but less than its charged amount.
 void count(CallContext& ctx, const QJsonArray& lines, int sign);
 
+/// Lists a saved memo by the item quantities of its lines, as not counted yet.
+void addSavedMemo(CallContext& ctx, const QString& memoId, const QJsonArray& lines);
+
+/// Takes a memo off the list as its save is taken back; refused (409) while the totals have counted it. A memo saved
+/// before the list was kept is not on it, and only `addSaved`'s refusal holds for it.
+void takeBackSavedMemo(CallContext& ctx, const QString& memoId);
+
+/// Marks the first listed memo not counted yet whose lines are these as counted, and answers its id (empty when
+/// none is).
+QString countMemo(CallContext& ctx, const QJsonArray& lines);
+
+/// Marks the memo `countMemo` answered as not counted again (nothing for an empty id).
+void uncountMemo(CallContext& ctx, const QString& memoId);
+
 } // namespace localbackend::UncountedSales
 
 namespace localbackend {

@@ -410,6 +410,19 @@ QList<TableDecl> declare()
              .numeric("sfx_max")
              .build();
 
+    // Every memo saved since this list was kept, by the item quantities of its lines, and whether the totals have
+    // counted it: its save is taken back only while they have not. The totals name no memo; they count the first
+    // saved memo of the same lines.
+    t << Decl("uncounted_memo")
+             .owner("owner_uid")
+             .serverOnly()
+             .key({ "owner_uid", "memo_id" })
+             .index({ "owner_uid", "lines", "counted" })
+             .text("memo_id")
+             .text("lines")
+             .integer("counted")
+             .build();
+
     // Every sales return the return procedure made, by memo and number, with what it collected of the customer's
     // due (and took off that due itself): a return's due record records only a return listed here (or one the key
     // ledger shows a server before this list made).

@@ -492,9 +492,18 @@ private slots:
         const QMap<QString, double> counted = state();
         QVERIFY(call("apply_company_itemdaymonthlfst_amount_updates", keyed(totals, "again")).contains("exceed"));
         QCOMPARE(state(), counted);
-        // The memo's save cannot be taken back while its lines stay counted; once the count is, it can.
+        // The memo's save cannot be taken back while its lines stay counted, not even while a later memo of the same
+        // lines waits to be counted; once the count is taken back, it can.
         QCOMPARE(failureOf(m_client->rpc("revert_checkout_step", { { "p_idempotency_key", "memo" } })).httpStatus(),
                  409);
+        QCOMPARE(state(), counted);
+        QCOMPARE(saveMemoOf("ADMIN-00202", itemTotalLines(), "later memo"), QString());
+        const QMap<QString, double> later = state();
+        QCOMPARE(failureOf(m_client->rpc("revert_checkout_step", { { "p_idempotency_key", "memo" } })).httpStatus(),
+                 409);
+        QCOMPARE(state(), later);
+        QCOMPARE(answer("revert_checkout_step", { { "p_idempotency_key", "later memo" } }).value("status").toString(),
+                 QString("reverted"));
         QCOMPARE(state(), counted);
         QCOMPARE(answer("revert_checkout_step", { { "p_idempotency_key", "count" } }).value("status").toString(),
                  QString("reverted"));
