@@ -86,6 +86,11 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const ServerLimits& limits, Q
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::processInput);
+    // A request held back for unread answers is taken once the client reads them.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (m_state == State::Idle)
+            processInput();
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this] { emit finished(this); });
     // A new connection must send its first head as quickly as any later one.
     m_timer.start(m_limits.headerTimeoutMs);
@@ -124,6 +129,19 @@ void HttpConnection::abort()
 
 void HttpConnection::processInput()
 {
+    takeInput();
+    if (!m_socket || m_socket->readBufferSize() <= 0 || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // A full read buffer stops the socket reading from the network, and reading only from that buffer
+    // does not start it again: a client that pipelined more than the buffer holds would wait for
+    // answers that never come. Setting the size again lets it read as far as there is room.
+    const qint64 size = m_socket->readBufferSize();
+    m_socket->setReadBufferSize(0);
+    m_socket->setReadBufferSize(size);
+}
+
+void HttpConnection::takeInput()
+{
     while (m_socket) {
         switch (m_state) {
         case State::Busy:
@@ -133,7 +151,7 @@ void HttpConnection::processInput()
             m_socket->readAll();
             return;
         case State::Idle:
-            if (m_socket->bytesAvailable() <= 0)
+            if (m_socket->bytesAvailable() <= 0 || m_socket->bytesToWrite() > m_limits.maxUnsentAnswerBytes)
                 return;
             m_state = State::Head;
             m_timer.start(m_limits.headerTimeoutMs);

@@ -49,6 +49,7 @@ private:
     enum class Chunk { None, SizeLine, Data, DataEnd, Trailer };
 
     void processInput();
+    void takeInput();
     bool readHead();
     bool readBody();
     bool readChunked();

@@ -18,6 +18,9 @@ struct ServerLimits
     qsizetype maxHeadBytes = 64 * 1024;
     qsizetype maxQueryBytes = 32 * 1024;
     qsizetype maxBodyBytes = 32 * 1024 * 1024;
+    /// Answers a connection's client has not yet taken: beyond this its next request waits until the client
+    /// reads, so pipelining without reading cannot fill the server's memory.
+    qint64 maxUnsentAnswerBytes = 1024 * 1024;
     qint64 maxWebSocketMessageBytes = 1024 * 1024;
     int maxBindingsPerJoin = 100;
     int maxChannelsPerSocket = 100;

@@ -53,6 +53,7 @@ private slots:
     void stalledConnectionsAreClosed_data();
     void stalledConnectionsAreClosed();
     void keptAliveConnectionServesManyRequestsThenIdlesOut();
+    void pipelinedRequestsWaitForTheClientToReadAndAreAllAnswered();
     void connectionCapAnswers503();
     void connectionFloodIsCutOff();
     void upgradeOnKeptAliveConnection();
@@ -204,6 +205,38 @@ void TstLocalBackendHttpLimits::keptAliveConnectionServesManyRequestsThenIdlesOu
     // Then left idle: closed.
     QTRY_VERIFY_WITH_TIMEOUT(client.closed, kWaitMs);
     QVERIFY(f.answers());
+}
+
+void TstLocalBackendHttpLimits::pipelinedRequestsWaitForTheClientToReadAndAreAllAnswered()
+{
+    TestEnv env;
+    ServerLimits limits;
+    limits.maxUnsentAnswerBytes = 256 * 1024;
+    BackendFixture f(limits);
+    // A client that reads nothing: its own buffers stay small, so the answers back up on the server.
+    QTcpSocket client;
+    client.setReadBufferSize(4096);
+    client.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    client.connectToHost(QHostAddress::LocalHost, f.backend->port());
+    QVERIFY(client.waitForConnected(kWaitMs));
+    // Each answer is the whole dictionary; together the requests are more than the server's read buffer.
+    const QByteArray request = "GET /rest/v1/global_item_dictionary HTTP/1.1\r\nHost: x\r\napikey: "
+        + f.backend->anonKey().toLatin1() + "\r\nX-Pad: " + QByteArray(1000, 'p') + "\r\n\r\n";
+    constexpr int kRequests = 300;
+    f.backend->clearCallLog();
+    client.write(request.repeated(kRequests));
+    const auto taken = [&] { return f.backend->callLog().size(); };
+    QTRY_VERIFY_WITH_TIMEOUT(taken() >= 2, kWaitMs);
+    // Further requests wait until the client takes its answers, instead of piling up answers in memory.
+    QVERIFY(!QTest::qWaitFor([&] { return taken() >= kRequests; }, 3000));
+
+    // Once it reads, every request is answered, in order, on the one connection.
+    client.setReadBufferSize(0);
+    QByteArray received;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
+    received += client.readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(received.count("HTTP/1.1 200"), kRequests, 4 * kWaitMs);
+    QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
 }
 
 void TstLocalBackendHttpLimits::connectionCapAnswers503()
