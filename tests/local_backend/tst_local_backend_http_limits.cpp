@@ -213,29 +213,31 @@ void TstLocalBackendHttpLimits::pipelinedRequestsWaitForTheClientToReadAndAreAll
     ServerLimits limits;
     limits.maxUnsentAnswerBytes = 256 * 1024;
     BackendFixture f(limits);
-    // A client that reads nothing: its own buffers stay small, so the answers back up on the server.
+    // Each answer is the whole dictionary, about 200 KB: all of them together are many times what the sockets'
+    // own buffers hold, so answers a client leaves unread back up on the server.
+    for (int i = 0; i < 4; ++i)
+        f.backend->upsertRow("global_item_dictionary",
+                             { { "item_id", QString("big%1").arg(i) }, { "item_name", QString(50000, u'x') } });
     QTcpSocket client;
-    client.setReadBufferSize(4096);
-    client.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    client.setReadBufferSize(4096); // reads nothing for now
     client.connectToHost(QHostAddress::LocalHost, f.backend->port());
     QVERIFY(client.waitForConnected(kWaitMs));
-    // Each answer is the whole dictionary; together the requests are more than the server's read buffer.
     const QByteArray request = "GET /rest/v1/global_item_dictionary HTTP/1.1\r\nHost: x\r\napikey: "
-        + f.backend->anonKey().toLatin1() + "\r\nX-Pad: " + QByteArray(1000, 'p') + "\r\n\r\n";
-    constexpr int kRequests = 300;
+        + f.backend->anonKey().toLatin1() + "\r\n\r\n";
+    constexpr int kRequests = 100;
     f.backend->clearCallLog();
     client.write(request.repeated(kRequests));
     const auto taken = [&] { return f.backend->callLog().size(); };
     QTRY_VERIFY_WITH_TIMEOUT(taken() >= 2, kWaitMs);
     // Further requests wait until the client takes its answers, instead of piling up answers in memory.
-    QVERIFY(!QTest::qWaitFor([&] { return taken() >= kRequests; }, 3000));
+    QVERIFY(!QTest::qWaitFor([&] { return taken() >= kRequests; }, 2000));
 
     // Once it reads, every request is answered, in order, on the one connection.
     client.setReadBufferSize(0);
     QByteArray received;
     QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
     received += client.readAll();
-    QTRY_COMPARE_WITH_TIMEOUT(received.count("HTTP/1.1 200"), kRequests, 4 * kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count("HTTP/1.1 200"), qsizetype(kRequests), 4 * kWaitMs);
     QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
 }
 
