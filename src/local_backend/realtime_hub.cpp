@@ -14,6 +14,7 @@ namespace localbackend {
 namespace {
 
 const char* const kArrayFrames = "corvanta_vsn2";
+const char* const kDropped = "corvanta_dropped";
 
 qint64 hubNowMs()
 {
@@ -146,6 +147,8 @@ void RealtimeHub::sweep()
 void RealtimeHub::send(QWebSocket* socket, const QString& topic, const QString& event, const QJsonObject& payload,
                        const QJsonValue& ref, const QJsonValue& joinRef)
 {
+    if (socket->property(kDropped).toBool())
+        return;
     QJsonDocument doc;
     if (socket->property(kArrayFrames).toBool()) {
         const auto orNull = [](const QJsonValue& v) { return v.isUndefined() ? QJsonValue() : v; };
@@ -162,6 +165,13 @@ void RealtimeHub::send(QWebSocket* socket, const QString& topic, const QString& 
         doc = QJsonDocument(frame);
     }
     socket->sendTextMessage(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
+    if (socket->bytesToWrite() > m_limits.maxWebSocketBacklogBytes) {
+        // A client that does not read what it is sent would have the server hold all of it. It is dropped as a lost
+        // network would drop it (clients rejoin and reload after a drop); the abort waits for the event loop, since
+        // callers may be walking the socket list.
+        socket->setProperty(kDropped, true);
+        QMetaObject::invokeMethod(socket, &QWebSocket::abort, Qt::QueuedConnection);
+    }
 }
 
 void RealtimeHub::reply(QWebSocket* socket, const QJsonObject& frame, const QString& status,
