@@ -14,6 +14,11 @@ QJsonObject binding(const QString& table, const QString& filter = {}, const QStr
     return b;
 }
 
+QString reasonOf(const QJsonObject& reply)
+{
+    return reply.value("payload").toObject().value("response").toObject().value("reason").toString();
+}
+
 QJsonArray idsOf(const QJsonObject& reply)
 {
     QJsonArray ids;
@@ -469,13 +474,7 @@ void TstLocalBackendRealtime::bindingsPerJoinAreCapped()
     const QJsonObject refused
         = probe.join("three", { binding("cash_outin"), binding("customer_due"), binding("cash_outin") }, token);
     QCOMPARE(refused.value("payload").toObject().value("status").toString(), QString("error"));
-    QVERIFY(refused.value("payload")
-                .toObject()
-                .value("response")
-                .toObject()
-                .value("reason")
-                .toString()
-                .contains("Too many bindings"));
+    QVERIFY(reasonOf(refused).contains("Too many bindings"));
     // Channels per socket are capped too; joining a joined topic again replaces it.
     QCOMPARE(
         probe.join("second", { binding("cash_outin") }, token).value("payload").toObject().value("status").toString(),
@@ -504,13 +503,7 @@ void TstLocalBackendRealtime::channelTextPerSocketIsCapped()
     const QJsonObject refused
         = probe.join("long", { binding("cash_outin", "amount=in.(" + many.join(',') + ")") }, token);
     QCOMPARE(statusOf(refused), QString("error"));
-    QVERIFY(refused.value("payload")
-                .toObject()
-                .value("response")
-                .toObject()
-                .value("reason")
-                .toString()
-                .contains("Too long topics and filters"));
+    QVERIFY(reasonOf(refused).contains("Too long topics and filters"));
     QCOMPARE(statusOf(probe.join(QString(250, 't'), {}, token)), QString("error"));
 
     // What the socket's other channels hold counts; a rejoin replaces its own.
