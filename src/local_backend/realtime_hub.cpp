@@ -14,6 +14,7 @@ namespace localbackend {
 namespace {
 
 const char* const kArrayFrames = "corvanta_vsn2";
+const char* const kDropped = "corvanta_dropped";
 
 qint64 hubNowMs()
 {
@@ -146,21 +147,31 @@ void RealtimeHub::sweep()
 void RealtimeHub::send(QWebSocket* socket, const QString& topic, const QString& event, const QJsonObject& payload,
                        const QJsonValue& ref, const QJsonValue& joinRef)
 {
+    if (socket->property(kDropped).toBool())
+        return;
+    QJsonDocument doc;
     if (socket->property(kArrayFrames).toBool()) {
         const auto orNull = [](const QJsonValue& v) { return v.isUndefined() ? QJsonValue() : v; };
-        const QJsonArray frame { orNull(joinRef), orNull(ref), topic, event, payload };
-        socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-        return;
+        doc = QJsonDocument(QJsonArray { orNull(joinRef), orNull(ref), topic, event, payload });
+    } else {
+        QJsonObject frame { { QStringLiteral("topic"), topic },
+                            { QStringLiteral("event"), event },
+                            { QStringLiteral("payload"), payload },
+                            { QStringLiteral("ref"), ref } };
+        // Object frames carry the join reference on replies only; pushes name just their topic.
+        const bool isReply = !ref.isNull() && !ref.isUndefined();
+        if (isReply && !joinRef.isNull() && !joinRef.isUndefined())
+            frame.insert(QStringLiteral("join_ref"), joinRef);
+        doc = QJsonDocument(frame);
     }
-    QJsonObject frame { { QStringLiteral("topic"), topic },
-                        { QStringLiteral("event"), event },
-                        { QStringLiteral("payload"), payload },
-                        { QStringLiteral("ref"), ref } };
-    // Object frames carry the join reference on replies only; pushes name just their topic.
-    const bool isReply = !ref.isNull() && !ref.isUndefined();
-    if (isReply && !joinRef.isNull() && !joinRef.isUndefined())
-        frame.insert(QStringLiteral("join_ref"), joinRef);
-    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    socket->sendTextMessage(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
+    if (socket->bytesToWrite() > m_limits.maxWebSocketBacklogBytes) {
+        // A client that does not read what it is sent would have the server hold all of it. It is dropped as a lost
+        // network would drop it (clients rejoin and reload after a drop); the abort waits for the event loop, since
+        // callers may be walking the socket list.
+        socket->setProperty(kDropped, true);
+        QMetaObject::invokeMethod(socket, &QWebSocket::abort, Qt::QueuedConnection);
+    }
 }
 
 void RealtimeHub::reply(QWebSocket* socket, const QJsonObject& frame, const QString& status,
@@ -259,15 +270,28 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
         return;
     }
     bool rejoin = false;
-    for (const Channel& c : s.channels)
+    const QString joinRef
+        = frame.value(QStringLiteral("join_ref")).toString(frame.value(QStringLiteral("ref")).toString());
+    qsizetype heldChars = topic.size() + joinRef.size();
+    for (const QJsonValue& v : wanted)
+        heldChars += v.toObject().value(QStringLiteral("filter")).toString().size();
+    for (const Channel& c : s.channels) {
         rejoin = rejoin || c.topic == topic;
+        if (c.topic != topic)
+            heldChars += heldText(c);
+    }
     if (!rejoin && s.channels.size() >= m_limits.maxChannelsPerSocket) {
         fail(QStringLiteral("Too many channels: at most %1 per connection").arg(m_limits.maxChannelsPerSocket));
         return;
     }
+    if (heldChars > m_limits.maxChannelTextPerSocket) {
+        fail(QStringLiteral("Too long topics and filters: at most %1 characters per connection")
+                 .arg(m_limits.maxChannelTextPerSocket));
+        return;
+    }
     Channel channel;
     channel.topic = topic;
-    channel.joinRef = frame.value(QStringLiteral("join_ref")).toString(frame.value(QStringLiteral("ref")).toString());
+    channel.joinRef = joinRef;
     channel.caller = *caller;
     channel.expiresAt = expiresAt;
     QJsonArray answered;
@@ -341,6 +365,14 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
                { QStringLiteral("status"), QStringLiteral("ok") } },
              QJsonValue(), channel.joinRef);
     }
+}
+
+qsizetype RealtimeHub::heldText(const Channel& channel)
+{
+    qsizetype n = channel.topic.size() + channel.joinRef.size();
+    for (const Binding& b : channel.bindings)
+        n += b.filterText.size();
+    return n;
 }
 
 int RealtimeHub::channelCount(const QString& topicPrefix) const

@@ -75,6 +75,8 @@ private:
 
     void onMessage(QWebSocket* socket, const QString& text);
     void join(Socket& s, const QJsonObject& frame);
+    /// What a joined channel keeps of its client's text; every filter of it is matched against each stored change.
+    static qsizetype heldText(const Channel& channel);
     void send(QWebSocket* socket, const QString& topic, const QString& event, const QJsonObject& payload,
               const QJsonValue& ref, const QJsonValue& joinRef = QJsonValue());
     void reply(QWebSocket* socket, const QJsonObject& frame, const QString& status, const QJsonObject& response);

@@ -24,6 +24,12 @@ struct ServerLimits
     qint64 maxWebSocketMessageBytes = 1024 * 1024;
     int maxBindingsPerJoin = 100;
     int maxChannelsPerSocket = 100;
+    /// The topics, join references and filters that the channels of one realtime socket hold together: every
+    /// stored change is matched against all of its filters, so without a bound one socket could hold gigabytes and
+    /// make each write slow for everyone.
+    qsizetype maxChannelTextPerSocket = 16 * 1024;
+    /// What may wait to be sent to one realtime socket; a client that reads slower than this drains is dropped.
+    qint64 maxWebSocketBacklogBytes = 64 * 1024 * 1024;
     /// Sign-in and sign-up attempts per client address, and failed sign-ins plus sign-ups per
     /// e-mail address, within the window; beyond them the auth server answers 429. 0 switches one off.
     int authAttemptsPerAddress = 300;

@@ -59,6 +59,7 @@ private slots:
     void upgradeOnKeptAliveConnection();
     void oversizedWebSocketMessageClosesOnlyThatSocket();
     void silentRealtimeSocketIsClosed();
+    void realtimeSocketThatNeverReadsIsDropped();
 };
 
 void TstLocalBackendHttpLimits::hostileRequestIsRefusedAndServerAnswersNext_data()
@@ -363,6 +364,42 @@ void TstLocalBackendHttpLimits::silentRealtimeSocketIsClosed()
     QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
     QCOMPARE(beatingClosed.size(), 0);
     QCOMPARE(beating.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+void TstLocalBackendHttpLimits::realtimeSocketThatNeverReadsIsDropped()
+{
+    TestEnv env;
+    ServerLimits limits;
+    limits.maxWebSocketBacklogBytes = 256 * 1024;
+    BackendFixture f(limits);
+    const auto [uid, token] = f.signUp("a@example.com");
+    RealtimeProbe other(*f.backend);
+    QVERIFY(other.waitConnected());
+    QCOMPARE(other.join("kept", {}, token).value("payload").toObject().value("status").toString(), QString("ok"));
+
+    RawClient client(f.backend->port());
+    QVERIFY(client.waitConnected());
+    client.write("GET /realtime/v1/websocket?apikey=" + f.backend->anonKey().toLatin1()
+                 + "&vsn=1.0.0 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(client.received.startsWith("HTTP/1.1 101"), kWaitMs);
+    client.write(maskedTextFrame(R"({"topic":"realtime:unread","event":"phx_join","ref":"1","join_ref":"1",)"
+                                 R"("payload":{"config":{"postgres_changes":[]},"access_token":")"
+                                 + token.toLatin1() + R"("}})"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.backend->realtimeChannelCount("realtime:unread"), 1, kWaitMs);
+
+    // From now on the client reads nothing, while it asks for answers of 30 MB in all: far more than the sockets'
+    // own buffers take, so the rest would wait in the server.
+    QObject::disconnect(&client.socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    client.socket.setReadBufferSize(1);
+    const QByteArray heartbeat = maskedTextFrame(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":")"
+                                                 + QByteArray(60000, 'r') + R"("})");
+    for (int i = 0; i < 500; ++i)
+        client.write(heartbeat);
+    QTRY_COMPARE_WITH_TIMEOUT(f.backend->realtimeChannelCount("realtime:unread"), 0, kWaitMs);
+    QCOMPARE(f.backend->realtimeChannelCount("realtime:kept"), 1);
+    QVERIFY(other.roundTrip());
+    QVERIFY(f.answers());
 }
 
 #include "test_main.h"

@@ -14,6 +14,11 @@ QJsonObject binding(const QString& table, const QString& filter = {}, const QStr
     return b;
 }
 
+QString reasonOf(const QJsonObject& reply)
+{
+    return reply.value("payload").toObject().value("response").toObject().value("reason").toString();
+}
+
 QJsonArray idsOf(const QJsonObject& reply)
 {
     QJsonArray ids;
@@ -41,6 +46,7 @@ private slots:
     void signedOutSessionLosesItsChannels();
     void expiredTokenClosesItsChannel();
     void bindingsPerJoinAreCapped();
+    void channelTextPerSocketIsCapped();
 };
 
 void TstLocalBackendRealtime::joinAnswersBindingIdsInOrder()
@@ -468,13 +474,7 @@ void TstLocalBackendRealtime::bindingsPerJoinAreCapped()
     const QJsonObject refused
         = probe.join("three", { binding("cash_outin"), binding("customer_due"), binding("cash_outin") }, token);
     QCOMPARE(refused.value("payload").toObject().value("status").toString(), QString("error"));
-    QVERIFY(refused.value("payload")
-                .toObject()
-                .value("response")
-                .toObject()
-                .value("reason")
-                .toString()
-                .contains("Too many bindings"));
+    QVERIFY(reasonOf(refused).contains("Too many bindings"));
     // Channels per socket are capped too; joining a joined topic again replaces it.
     QCOMPARE(
         probe.join("second", { binding("cash_outin") }, token).value("payload").toObject().value("status").toString(),
@@ -483,6 +483,36 @@ void TstLocalBackendRealtime::bindingsPerJoinAreCapped()
              QString("ok"));
     const QJsonObject third = probe.join("third", { binding("cash_outin") }, token);
     QCOMPARE(third.value("payload").toObject().value("status").toString(), QString("error"));
+}
+
+void TstLocalBackendRealtime::channelTextPerSocketIsCapped()
+{
+    TestEnv env;
+    ServerLimits limits;
+    limits.maxChannelTextPerSocket = 150;
+    BackendFixture f(limits);
+    const auto [uid, token] = f.signUp("a@example.com");
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    const auto statusOf
+        = [](const QJsonObject& reply) { return reply.value("payload").toObject().value("status").toString(); };
+    // Every change is matched against every filter a socket holds, so a long one is refused whole.
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QString::number(i);
+    const QJsonObject refused
+        = probe.join("long", { binding("cash_outin", "amount=in.(" + many.join(',') + ")") }, token);
+    QCOMPARE(statusOf(refused), QString("error"));
+    QVERIFY(reasonOf(refused).contains("Too long topics and filters"));
+    QCOMPARE(statusOf(probe.join(QString(250, 't'), {}, token)), QString("error"));
+
+    // What the socket's other channels hold counts; a rejoin replaces its own.
+    const QString filter = "uid=eq." + uid;
+    QCOMPARE(statusOf(probe.join("one", { binding("cash_outin", filter) }, token)), QString("ok"));
+    QCOMPARE(statusOf(probe.join("one", { binding("cash_outin", filter) }, token)), QString("ok"));
+    QCOMPARE(statusOf(probe.join("two", { binding("cash_outin", filter), binding("customer_due", filter) }, token)),
+             QString("error"));
+    QCOMPARE(f.backend->realtimeChannelCount(), 1);
 }
 
 #include "test_main.h"
