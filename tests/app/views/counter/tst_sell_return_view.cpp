@@ -423,8 +423,8 @@ private slots:
         QTest::keyClicks(qtyInput(0), "1");
         QTRY_COMPARE(text(m_view.get(), "returnPrevDueValue"), QString("50.00"));
         const double collectedBefore = dueCollectedTotal();
-        m_client->setDefaultTimeoutMs(300);
-        m_server->injectAnswerHold("save_customer_due_return_record", 1500);
+        m_client->setDefaultTimeoutMs(1500);
+        m_server->injectAnswerHold("save_customer_due_return_record", 6000);
         confirm();
         m_client->setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
         QTRY_VERIFY(m_view->lastMessage().startsWith("Return completed, but customer due record could not be saved"));
@@ -496,8 +496,8 @@ private slots:
         refunded->selectAll();
         QTest::keyClicks(refunded, "30");
         const double cashBefore = methodAmount("cash");
-        m_client->setDefaultTimeoutMs(300);
-        m_server->injectAnswerHold("process_return_transaction_from_memo", 1500);
+        m_client->setDefaultTimeoutMs(1500);
+        m_server->injectAnswerHold("process_return_transaction_from_memo", 6000);
         QTest::mouseClick(m_view->findChild<QPushButton*>("confirmReturnButton"), Qt::LeftButton);
         QWidget* question = nullptr;
         QTRY_VERIFY((question = m_view->findChild<QWidget*>("messageDialog")) && question->isVisible());
@@ -779,8 +779,8 @@ private slots:
         QTest::keyClicks(qtyInput(0), "1");
         const double cashBefore = methodAmount("cash");
         // The backend returns the goods but its answer comes too late; meanwhile the cashier searches on.
-        m_client->setDefaultTimeoutMs(300);
-        m_server->injectAnswerHold("process_return_transaction_from_memo", 1500);
+        m_client->setDefaultTimeoutMs(1500);
+        m_server->injectAnswerHold("process_return_transaction_from_memo", 6000);
         QTest::mouseClick(m_view->findChild<QPushButton*>("confirmReturnButton"), Qt::LeftButton);
         QWidget* question = nullptr;
         QTRY_VERIFY((question = m_view->findChild<QWidget*>("messageDialog")) && question->isVisible());
