@@ -29,6 +29,15 @@ QString moneyText(double v)
 
 using CustomerDueRows::match;
 
+/// What a payment of `amount` (in cents, at most `due` shown to the cent) takes off a due kept in thousandths (a
+/// memo's, a return's or a purchase's due may carry three decimals): the due as shown, to the cent, is taken whole,
+/// so the due neither goes below 0 nor keeps a part of a cent no payment could take; any other payment is taken
+/// as it is, and the due keeps its thousandths.
+double takenOfDue(double due, double amount)
+{
+    return std::abs(round3(due - amount)) <= 0.005 ? round3(due) : amount;
+}
+
 /// Dues collected count in "chartb" `cntg` with their number in "chart_countb" `cntg`, as the checkout writes them.
 void addCollected(CallContext& ctx, const QDate& day, double amount, int sign)
 {
@@ -62,11 +71,8 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const double before = person.value(QStringLiteral("amount")).toDouble();
     if (action == kCollect && amount > round2(before) + 1e-9)
         throw Fault(400, QStringLiteral("Collection cannot be greater than customer due."));
-    // Dues are kept in thousandths (a memo's or a return's due may carry three decimals) while amounts come in
-    // cents: a collection of the due as shown, to the cent, takes what is owed whole, no more and no less, so the
-    // due neither goes below 0 nor keeps a part of a cent no collection could take.
-    if (action == kCollect && std::abs(round3(before - amount)) <= 0.005)
-        amount = round3(before);
+    if (action == kCollect)
+        amount = takenOfDue(before, amount);
     double after = round3(action == kCollect ? before - amount : before + amount);
     if (after == 0)
         after = 0; // no -0 in the books
@@ -262,11 +268,7 @@ QJsonValue payCompanyStep(CallContext& ctx, const QJsonObject& args, QJsonObject
     const double before = rows.first().toObject().value(QStringLiteral("due")).toDouble();
     if (amount > round2(before) + 1e-9)
         throw Fault(400, QStringLiteral("Payment cannot be greater than company due."));
-    // A purchase's due is kept in thousandths while payments come in cents: a payment of the due as shown, to the
-    // cent, settles it whole (no due below 0, no part of a cent left owing), and any other payment leaves the
-    // thousandths of the due as they were.
-    if (std::abs(round3(before - amount)) <= 0.005)
-        amount = round3(before);
+    amount = takenOfDue(before, amount);
     double after = round3(before - amount);
     if (after == 0)
         after = 0;
