@@ -348,9 +348,14 @@ void move(CallContext& ctx, const QJsonArray& lines, int sign, Out out,
           const std::function<Fault(const QString&)>& refusal)
 {
     const QList<ItemTotals> items = totalsPerItem(lines);
+    // Each item's row is read once, before anything is checked or written.
+    QList<std::optional<Figures>> heldNow;
+    for (const ItemTotals& f : items)
+        heldNow.append(held(ctx, f.itemId));
     if (sign < 0) {
-        for (const ItemTotals& f : items) {
-            const Figures h = held(ctx, f.itemId).value_or(Figures {});
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            const ItemTotals& f = items.at(k);
+            const Figures h = heldNow.at(k).value_or(Figures {});
             if (f.qty - h.qty > kTolerance || f.csp - h.csp > kSlack)
                 throw refusal(f.itemId);
             if (out != Out::Counted)
@@ -371,8 +376,9 @@ void move(CallContext& ctx, const QJsonArray& lines, int sign, Out out,
             }
         }
     }
-    for (const ItemTotals& f : items) {
-        const std::optional<Figures> h = held(ctx, f.itemId);
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        const ItemTotals& f = items.at(k);
+        const std::optional<Figures>& h = heldNow.at(k);
         // Lines coming in widen the prices of what is held; lines held from before prices were kept leave them
         // unknown until all are counted.
         std::optional<PriceRange> prices = h ? h->prices : std::nullopt;
