@@ -80,16 +80,17 @@ QList<Line> linesOf(const QJsonObject& args, bool purchaseReturn)
     return lines;
 }
 
-/// What the quantities a step moved are worth at the items' own prices as they stood before it.
+/// What the quantities a step moved are worth.
 struct MovedWorth
 {
-    double buy = 0; // at buy price, each line to the thousandth, the sum of their sizes
-    double mrp = 0; // at MRP, signed as the quantities
+    double buy = 0; // at the items' own buy prices as they stood, each line to the thousandth, the sum of their sizes
+    double mrp = 0; // at MRP, signed as the quantities: a purchase's the MRP its lines set, else the items' own
 };
 
 /// Applies the lines to the account's items: the stock grows by each quantity; a purchase also sets the MRP and
 /// the buy price, the latter as the stock-weighted average of the old buy price and the new one. Answers what the
-/// quantities moved are worth at the items' own prices as they stood.
+/// quantities moved are worth. A return's lines carry the items' MRP as the page last read it, which it cannot
+/// change: its MRP value is the items' own, so goods sent back never take off more than they are worth.
 MovedWorth applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJsonArray& before)
 {
     MovedWorth worth;
@@ -106,7 +107,8 @@ MovedWorth applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase,
         const double stock = row.value(QStringLiteral("htl")).toDouble();
         const QJsonObject stored = row.value(QStringLiteral("data")).toObject();
         worth.buy += round3(std::abs(line.qty) * std::max(storedNumber(stored.value(QStringLiteral("sfx"))), 0.0));
-        worth.mrp += line.qty * std::max(storedNumber(stored.value(QStringLiteral("dpr"))), 0.0);
+        worth.mrp
+            += line.qty * (purchase ? line.mrp : std::max(storedNumber(stored.value(QStringLiteral("dpr"))), 0.0));
         const double newStock = round3(stock + line.qty);
         if (newStock < 0)
             throw Fault(400, QStringLiteral("Stock of %1 would fall below 0").arg(line.itemId),
@@ -270,16 +272,7 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
     const QDate day = bookingDay(args, "p_today");
 
     QJsonArray before;
-    const MovedWorth moved = applyLines(ctx, lines, purchase, before);
-    // A purchase's MRP is the one its lines set on the items. A return's lines carry the items' MRP as the page
-    // last read it, which it cannot change: the MRP value taken back is the items' own, so goods sent back never
-    // take off more than they are worth.
-    double mrpValue = moved.mrp;
-    if (purchase) {
-        mrpValue = 0;
-        for (const Line& line : lines)
-            mrpValue += line.qty * line.mrp;
-    }
+    const double mrpValue = applyLines(ctx, lines, purchase, before).mrp;
     // A return moves the supplier's due by its (negative) due and takes its net pay and MRP value back off.
     applySupplier(ctx, comid, textArg(args, "p_company_name"), money.due, purchaseReturn ? -money.netPay : money.netPay,
                   round3(mrpValue));
