@@ -17,11 +17,13 @@ const QString kPreviousDue = QStringLiteral("memo_draft_previous_due");
 const QString kCondition = QStringLiteral("memo_draft_condition");
 const QString kMethods = QStringLiteral("memo_draft_payment_methods");
 const QString kPaidPayable = QStringLiteral("memo_draft_paid_payable");
+const QString kPaidTyped = QStringLiteral("memo_draft_paid_typed");
 } // namespace
 
 const QStringList& MemoDraftFields::keys()
 {
-    static const QStringList all { kName, kMobile, kDiscount, kPaid, kPreviousDue, kCondition, kMethods, kPaidPayable };
+    static const QStringList all { kName,      kMobile,  kDiscount,    kPaid,     kPreviousDue,
+                                   kCondition, kMethods, kPaidPayable, kPaidTyped };
     return all;
 }
 
@@ -37,6 +39,7 @@ void MemoDraftFields::save(Preferences& preferences, const Values& values)
         { kPreviousDue, values.previousDue },
         { kCondition, values.condition },
         { kMethods, PaymentSplitService::toJson(values.split) },
+        { kPaidTyped, values.paidTyped },
     };
     if (values.paidPayable)
         kept.append({ kPaidPayable, *values.paidPayable });
@@ -55,6 +58,7 @@ MemoDraftFields::Values MemoDraftFields::load(const Preferences& prefs)
     v.previousDue = prefs.doubleOr(kPreviousDue, 0);
     v.condition = prefs.stringOr(kCondition, QStringLiteral("Condition (Tap to edit.)"));
     v.paidPayable = prefs.getDouble(kPaidPayable);
+    v.paidTyped = prefs.boolOr(kPaidTyped, false);
     const QString split = prefs.stringOr(kMethods);
     if (!split.trimmed().isEmpty()) {
         try {

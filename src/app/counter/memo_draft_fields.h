@@ -28,6 +28,9 @@ public:
         /// Paid whose payable no longer comes out of the kept memo is worked out again. Absent when kept by an
         /// earlier version: the Paid stands as kept.
         std::optional<double> paidPayable;
+        /// The Paid was typed (or split) by the cashier rather than filled in from the payable: it stays when only
+        /// the customer's due is found moved at start-up.
+        bool paidTyped = false;
     };
 
     /// Writes every key in one write of the preferences.

@@ -27,6 +27,8 @@ struct MemoSaveSnapshot
     double discountAmount = 0;
     double previousDue = 0;
     double paidAmount = 0;
+    /// The Paid was the cashier's own, not filled in from the payable.
+    bool paidTyped = false;
     QString conditionText;
     /// Every amount cleaned; "cash" alone with the paid amount when the panel's split was empty.
     PaymentSplit paymentSplit;

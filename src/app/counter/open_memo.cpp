@@ -56,6 +56,7 @@ bool OpenMemo::setLines(const QList<MemoLine>& lines)
         const double p = payable();
         m_paidText = Amounts::inputEcho(p);
         m_paidAmount = p;
+        m_paidTyped = false;
     }
     finish();
     return lowered;
@@ -154,6 +155,7 @@ void OpenMemo::editPaid(const QString& text)
         v = clean(p);
     }
     m_paidAmount = v;
+    m_paidTyped = true;
     m_split = { { QStringLiteral("cash"), m_paidAmount } };
     m_methodLabel = QStringLiteral("Cash");
     settlePaid();
@@ -168,6 +170,7 @@ void OpenMemo::settlePaid()
         m_lastPayable = p;
     } else if (*m_lastPayable != p) {
         m_paidAmount = p;
+        m_paidTyped = false;
         m_paidText = Amounts::inputEcho(p);
         m_lastPayable = p;
         // The kept Paid follows, so a restart shows the Paid, Due and method that were on screen. Not before the
@@ -176,6 +179,27 @@ void OpenMemo::settlePaid()
             queueDraftFieldsSave();
     }
     m_paidAmount = MemoPrice::shownPaid(m_paidAmount, p);
+}
+
+bool OpenMemo::keepTypedPaid()
+{
+    const double p = payable();
+    m_lastPayable = p;
+    const double paid = clean(std::max(p, 0.0));
+    if (!(m_paidAmount > paid))
+        return false;
+    // The customer's due fell below what was typed: more than the memo asks can't be taken. The split gives up
+    // the difference from its last methods first, so the methods the cashier put first keep their amounts.
+    double excess = clean(m_paidAmount - paid);
+    for (auto it = m_split.rbegin(); it != m_split.rend() && excess > 0; ++it) {
+        const double taken = std::min(std::max(it->second, 0.0), excess);
+        it->second = clean(it->second - taken);
+        excess = clean(excess - taken);
+    }
+    m_paidAmount = paid;
+    m_paidText = Amounts::inputEcho(paid);
+    updateMethodLabel();
+    return true;
 }
 
 void OpenMemo::finish()
@@ -229,8 +253,10 @@ void OpenMemo::applyCustomer(const std::optional<QString>& name, double due)
     emit changed();
 }
 
-void OpenMemo::applyKeptCustomer(const std::optional<QString>& name, double due, bool answered)
+OpenMemo::DueReadAgain OpenMemo::applyKeptCustomer(const std::optional<QString>& name, double due, bool answered)
 {
+    DueReadAgain read;
+    read.before = m_previousDue;
     if (!name) {
         m_previousDue = 0;
         m_customerStatus = kNoCustomer;
@@ -239,10 +265,32 @@ void OpenMemo::applyKeptCustomer(const std::optional<QString>& name, double due,
         m_customerName = *name;
         m_customerStatus = kFound;
     }
+    read.after = m_previousDue;
     if (answered)
         MemoDraftFields::savePreviousDue(m_preferences, m_previousDue);
     updatePercentText();
+    // The cashier changed nothing: what they typed is what the customer handed over, and stays what is booked.
+    read.paidKept = m_paidTyped;
+    if (m_paidTyped)
+        read.paidLowered = keepTypedPaid();
     finish();
+    // The kept Paid now belongs with the new payable, so a restart takes it as typed rather than working it out.
+    if (read.moved() && m_draftFieldsLoaded)
+        saveDraftFields();
+    read.paid = m_paidAmount;
+    read.due = this->due();
+    return read;
+}
+
+QString OpenMemo::DueReadAgain::text() const
+{
+    using A = Amounts;
+    const QString moved = QStringLiteral("The customer's due changed from %1 to %2 on another computer.")
+                              .arg(A::moneyText(before), A::moneyText(after));
+    const QString paidNow = paidKept && !paidLowered ? QStringLiteral("Paid stays %1").arg(A::moneyText(paid))
+        : paidKept ? QStringLiteral("Paid is lowered to the payable, %1").arg(A::moneyText(paid))
+                   : QStringLiteral("Paid is now %1").arg(A::moneyText(paid));
+    return QStringLiteral("%1 %2; Due is now %3.").arg(moved, paidNow, A::moneyText(due));
 }
 
 // ---------------------------------------------------------------- payment split
@@ -263,6 +311,7 @@ void OpenMemo::setPaymentSplit(const PaymentSplit& split, double total)
 {
     m_split = split;
     m_paidAmount = clean(total);
+    m_paidTyped = true;
     m_paidText = Amounts::inputEcho(m_paidAmount);
     updateMethodLabel();
     settlePaid();
@@ -394,6 +443,7 @@ MemoDraftFields::Values OpenMemo::draftValues() const
     v.condition = m_condition;
     v.split = m_split;
     v.paidPayable = m_lastPayable;
+    v.paidTyped = m_paidTyped;
     return v;
 }
 
@@ -443,9 +493,11 @@ bool OpenMemo::applyDraftFields(const MemoDraftFields::Values& kept)
     // lines it followed changed after it was kept), as it would have had the program not stopped in between.
     m_lastPayable = payable();
     const bool paidOfOtherLines = kept.paidPayable && clean(*kept.paidPayable) != *m_lastPayable;
+    m_paidTyped = kept.paidTyped;
     if (kept.paid.trimmed().isEmpty() || paidOfOtherLines) {
         m_paidAmount = *m_lastPayable;
         m_paidText = Amounts::inputEcho(m_paidAmount);
+        m_paidTyped = false;
     }
     m_draftFieldsLoaded = true;
     const bool lowered = capDiscountToSubTotal();
@@ -513,6 +565,7 @@ MemoSaveSnapshot OpenMemo::snapshot(const QList<MemoLine>& storedLines) const
     s.discountAmount = clean(m_discountAmount);
     s.previousDue = clean(m_previousDue);
     s.paidAmount = clean(m_paidAmount);
+    s.paidTyped = m_paidTyped;
     s.conditionText = m_condition;
     if (m_split.isEmpty()) {
         s.paymentSplit = { { QStringLiteral("cash"), clean(m_paidAmount) } };
@@ -551,6 +604,7 @@ void OpenMemo::restore(const MemoSaveSnapshot& s)
     m_discountAmount = clean(s.discountAmount);
     m_previousDue = clean(s.previousDue);
     m_paidAmount = clean(s.paidAmount);
+    m_paidTyped = s.paidTyped;
     // The payable did not change, so Paid must not follow it.
     m_lastPayable = payable();
     m_customerName = s.customerName;
@@ -598,6 +652,7 @@ void OpenMemo::clearCustomerAndPayment()
     m_discountAmount = 0;
     m_previousDue = 0;
     m_paidAmount = 0;
+    m_paidTyped = false;
     // Paid stays at 0 instead of following the payable it had: the inputs read "0" for the next memo.
     m_lastPayable = 0.0;
     m_discountText = QStringLiteral("0");

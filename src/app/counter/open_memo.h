@@ -30,8 +30,10 @@ class QTimer;
 /// previous due and the customer, the payment split, the memo number and its reservation, the shop texts and the
 /// memo's date and time. Every change ends with one changed().
 ///
-/// The paid amount follows the payable whenever the payable changes, is never shown above the payable, and a
-/// discount never leaves the payable of the lines below 0.
+/// The paid amount follows the payable whenever the cashier changes it (lines, discount, customer), is never shown
+/// above the payable, and a discount never leaves the payable of the lines below 0. A Paid or split the cashier typed
+/// stays as typed when only the customer's due moves behind the memo (read again at start-up or after the server
+/// refused the memo for it): the Due takes the difference.
 class CORVANTA_CORE_EXPORT OpenMemo : public QObject
 {
     Q_OBJECT
@@ -85,6 +87,9 @@ public:
     double due() const;
     /// A typed paid amount: lowered to the payable, taken as cash.
     void editPaid(const QString& text);
+    /// True while the Paid (or the split it totals) is the cashier's own, not one the memo filled in from the
+    /// payable.
+    bool isPaidTyped() const { return m_paidTyped; }
 
     // --- customer
     QString customerName() const { return m_customerName; }
@@ -97,9 +102,26 @@ public:
     void clearCustomer();
     /// The answer of a customer lookup: the customer's name and due, or none (failed or unknown).
     void applyCustomer(const std::optional<QString>& name, double due);
-    /// The customer of a kept memo looked up again at start-up: the name stays when none is found, and an answer
-    /// (`answered`) keeps the new previous due.
-    void applyKeptCustomer(const std::optional<QString>& name, double due, bool answered);
+    /// What reading the customer's due again did to the memo.
+    struct DueReadAgain
+    {
+        double before = 0;
+        double after = 0;
+        /// The Paid the cashier typed stayed (lowered only where the payable fell below it).
+        bool paidKept = false;
+        /// The typed Paid stood above the new payable and was lowered to it.
+        bool paidLowered = false;
+        double paid = 0;
+        double due = 0;
+        bool moved() const { return before != after; }
+        /// The cashier's notice: what moved, and what Paid and Due are now ("The customer's due changed from 500.00
+        /// to 450.00 on another computer. Paid stays 100.00; Due is now 351.20.").
+        QString text() const;
+    };
+    /// The customer of the memo looked up again (at start-up, or after the server refused the memo because the due
+    /// had moved): the name stays when none is found, and an answer (`answered`) keeps the new previous due. Nothing
+    /// the cashier typed moves with it: a typed Paid and its split stay, lowered only to a payable below them.
+    DueReadAgain applyKeptCustomer(const std::optional<QString>& name, double due, bool answered);
     void setCustomerStatus(const QString& status);
 
     // --- payment split
@@ -181,6 +203,9 @@ private:
     bool capDiscountToSubTotal();
     /// Paid follows a changed payable and never stands above it.
     void settlePaid();
+    /// The payable moved without the cashier: a typed Paid stays, lowered (with its split) only to a payable below it.
+    /// True when it had to be lowered.
+    bool keepTypedPaid();
     void finish();
 
     QString accountId() const;
@@ -198,6 +223,7 @@ private:
     QString m_percentText;
     QString m_paidText;
     double m_paidAmount = 0;
+    bool m_paidTyped = false;
     double m_previousDue = 0;
     std::optional<double> m_lastPayable;
 

@@ -305,6 +305,123 @@ private slots:
         QCOMPARE(m_memo->payable(), 100.0);
     }
 
+    // The customer's due moves behind the memo (collected or added at another desk) and is read again: what the
+    // cashier typed stays what is booked, and only a Paid the memo filled in itself follows the payable.
+    void dueReadAgainKeepsWhatTheCashierTyped_data()
+    {
+        QTest::addColumn<QString>("entry"); // "typed <amount>", "split <cash> <bkash>" or "none"
+        QTest::addColumn<double>("dueNow");
+        QTest::addColumn<QString>("paidText");
+        QTest::addColumn<double>("due");
+        QTest::addColumn<double>("cash");
+        QTest::addColumn<double>("bkash");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("notice");
+        // One line of 1.2 and a previous due of 500: payable 501.2.
+        QTest::newRow("typed, due collected") << "typed 100" << 450.0 << "100" << 351.2 << 100.0 << -1.0 << "Cash"
+                                              << "The customer's due changed from 500.00 to 450.00 on another "
+                                                 "computer. Paid stays 100.00; Due is now 351.20.";
+        QTest::newRow("typed, due added") << "typed 100" << 650.0 << "100" << 551.2 << 100.0 << -1.0 << "Cash"
+                                          << "The customer's due changed from 500.00 to 650.00 on another "
+                                             "computer. Paid stays 100.00; Due is now 551.20.";
+        QTest::newRow("split, due collected")
+            << "split 50 50" << 450.0 << "100.0" << 351.2 << 50.0 << 50.0 << "Multiple"
+            << "The customer's due changed from 500.00 to 450.00 on another "
+               "computer. Paid stays 100.00; Due is now 351.20.";
+        QTest::newRow("auto-filled follows") << "none" << 450.0 << "451.2" << 0.0 << -1.0 << -1.0 << "Cash"
+                                             << "The customer's due changed from 500.00 to 450.00 on another "
+                                                "computer. Paid is now 451.20; Due is now 0.00.";
+        QTest::newRow("typed above the new payable")
+            << "typed 300" << 100.0 << "101.2" << 0.0 << 101.2 << -1.0 << "Cash"
+            << "The customer's due changed from 500.00 to 100.00 on another "
+               "computer. Paid is lowered to the payable, 101.20; Due is "
+               "now 0.00.";
+        // The last method gives up the difference first.
+        QTest::newRow("split above the new payable")
+            << "split 200 100" << 100.0 << "101.2" << 0.0 << 101.2 << 0.0 << "Cash"
+            << "The customer's due changed from 500.00 to 100.00 on another "
+               "computer. Paid is lowered to the payable, 101.20; Due is "
+               "now 0.00.";
+        QTest::newRow("split, the last method partly")
+            << "split 200 100" << 250.0 << "251.2" << 0.0 << 200.0 << 51.2 << "Multiple"
+            << "The customer's due changed from 500.00 to 250.00 on "
+               "another computer. Paid is lowered to the payable, "
+               "251.20; Due is now 0.00.";
+    }
+    void dueReadAgainKeepsWhatTheCashierTyped()
+    {
+        QFETCH(QString, entry);
+        QFETCH(double, dueNow);
+        QFETCH(QString, paidText);
+        QFETCH(double, due);
+        QFETCH(double, cash);
+        QFETCH(double, bkash);
+        QFETCH(QString, label);
+        QFETCH(QString, notice);
+        m_memo->setPaymentMethods({ { { "method_key", "cash" }, { "method_name", "Cash" } },
+                                    { { "method_key", "bkash" }, { "method_name", "bKash" } } });
+        m_memo->setLines({ row("h1", "Napa", 1, 1.2, 1) });
+        m_memo->setDraftFieldsLoaded();
+        m_memo->setCustomerMobile("01720300108");
+        m_memo->applyCustomer(QString("Karim"), 500);
+        QCOMPARE(m_memo->payable(), 501.2);
+        const QStringList words = entry.split(' ');
+        if (words.first() == "typed")
+            m_memo->editPaid(words.at(1));
+        else if (words.first() == "split")
+            m_memo->setPaymentSplit({ { "cash", words.at(1).toDouble() }, { "bkash", words.at(2).toDouble() } },
+                                    words.at(1).toDouble() + words.at(2).toDouble());
+
+        const auto check = [&](const OpenMemo& memo) {
+            QCOMPARE(memo.previousDue(), dueNow);
+            QCOMPARE(memo.paidText(), paidText);
+            QCOMPARE(memo.due(), due);
+            QCOMPARE(PaymentSplitService::amountOf(memo.paymentSplit(), "cash").value_or(-1), cash);
+            QCOMPARE(PaymentSplitService::amountOf(memo.paymentSplit(), "bkash").value_or(-1), bkash);
+            QCOMPARE(memo.methodLabel(), label);
+            // The save books what the panel shows.
+            const MemoSaveSnapshot s = memo.snapshot({});
+            QCOMPARE(s.paidAmount, Amounts::parseOr(paidText, -1));
+            QCOMPARE(s.previousDue, dueNow);
+        };
+        const OpenMemo::DueReadAgain read = m_memo->applyKeptCustomer(QString("Karim"), dueNow, true);
+        QVERIFY(read.moved());
+        QCOMPARE(read.text(), notice);
+        check(*m_memo);
+        // Kept as shown.
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), paidText);
+        QCOMPARE(m_counter->preferences().doubleOr("memo_draft_previous_due"), dueNow);
+
+        // A restart with the due moved once more keeps a typed Paid as it stands, and a filled-in one follows.
+        const MemoDraftFields::Values kept = MemoDraftFields::load(m_counter->preferences());
+        OpenMemo restarted(nullptr, m_counter->preferences());
+        restarted.setPaymentMethods(m_memo->paymentMethods());
+        restarted.setLines({ row("h1", "Napa", 1, 1.2, 1) });
+        restarted.applyDraftFields(kept);
+        check(restarted);
+        const OpenMemo::DueReadAgain again = restarted.applyKeptCustomer(QString("Karim"), dueNow + 1000, true);
+        QCOMPARE(again.paidKept, entry != "none");
+        QCOMPARE(restarted.paidText(), entry == "none" ? Amounts::inputEcho(dueNow + 1001.2) : paidText);
+        QCOMPARE(restarted.due(), entry == "none" ? 0.0 : due + 1000);
+    }
+
+    void aChangeTheCashierMakesStillMovesATypedPaid()
+    {
+        // Only a due read again leaves a typed Paid alone: a line, a discount or another customer moves it.
+        m_memo->setLines({ row("h1", "Napa", 1, 1.2, 1) });
+        m_memo->setCustomerMobile("01720300108");
+        m_memo->applyCustomer(QString("Karim"), 500);
+        m_memo->editPaid("100");
+        QVERIFY(m_memo->isPaidTyped());
+        m_memo->applyCustomer(QString("Other"), 40);
+        QCOMPARE(m_memo->paidText(), QString("41.2"));
+        QVERIFY(!m_memo->isPaidTyped());
+        m_memo->editPaid("10");
+        QVERIFY(m_memo->editDiscount("0.2"));
+        QCOMPARE(m_memo->paidText(), QString("41.0"));
+        QVERIFY(!m_memo->isPaidTyped());
+    }
+
     void memoNumberAndReservation()
     {
         m_memo->setUserName("owner");

@@ -55,6 +55,16 @@ QFrame* divider()
 const QString kNoMemoNumberText = QStringLiteral(
     "Unable to generate memo ID.\nThe sale was NOT saved. It is still on the memo; press Save & New to try again.");
 
+/// The server's refusal of a memo whose previous due is no longer what the customer owes.
+const QString kDueMovedCode = QStringLiteral("PT409");
+const QString kCheckAndSaveAgain = QStringLiteral(" Check and save again.");
+/// The due moved, but its new figure could not be read: the memo still shows the old one.
+const QString kDueMovedUnreadText = QStringLiteral(
+    "The customer's due changed on another computer and could not be read again. The sale was NOT saved; check the "
+    "connection and save again.");
+/// Long enough to read the notice of a due that moved while the program was closed.
+constexpr int kDueMovedSnackMs = 8000;
+
 } // namespace
 
 MemoBlankPanel::MemoBlankPanel(CounterServices services, std::function<void()> focusSearch, QWidget* parent)
@@ -337,36 +347,38 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         // holds this memo's due: the memo keeps the previous due it was being saved with.
         co_return;
     }
-    co_await refreshPreviousDue();
+    const auto read = co_await refreshPreviousDue();
+    // The memo kept its Paid; the cashier sees what moved before going on.
+    if (self && read && read->moved())
+        showSnack(read->text(), kDueMovedSnackMs);
 }
 
-QCoro::Task<> MemoBlankPanel::refreshPreviousDue(bool keepOnFailure)
+QCoro::Task<std::optional<OpenMemo::DueReadAgain>> MemoBlankPanel::refreshPreviousDue(bool keepOnFailure)
 {
     QPointer<MemoBlankPanel> self(this);
     const QString mobile = m_memo->customerMobile().trimmed();
     if (mobile.isEmpty()) {
         m_memo->setPreviousDue(0);
-        co_return;
+        co_return std::nullopt;
     }
     const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_memo->setPreviousDue(0);
-        co_return;
+        co_return std::nullopt;
     }
     try {
         const auto customer = co_await CustomerDueLookup::find(m_client, uid, mobile);
         if (!self)
-            co_return;
+            co_return std::nullopt;
         if (!customer)
-            m_memo->applyKeptCustomer(std::nullopt, 0, true);
-        else
-            m_memo->applyKeptCustomer(customer->name, customer->amount, true);
+            co_return m_memo->applyKeptCustomer(std::nullopt, 0, true);
+        co_return m_memo->applyKeptCustomer(customer->name, customer->amount, true);
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Previous due load error: ") + QString::fromUtf8(e.what());
-        if (!self || keepOnFailure)
-            co_return;
-        m_memo->applyKeptCustomer(std::nullopt, 0, false);
     }
+    if (self && !keepOnFailure)
+        m_memo->applyKeptCustomer(std::nullopt, 0, false);
+    co_return std::nullopt;
 }
 
 // ---------------------------------------------------------------- payment split
@@ -691,6 +703,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
     }
     std::optional<CheckoutMemo> memo;
     QString error;
+    bool dueMoved = false;
     try {
         // A memo printed before keeps the date and time of its last Print.
         if (!self->m_printed)
@@ -710,6 +723,9 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         // Shown for as long as the save runs.
         self->showSnack(kSavingText, 0);
         co_await runSaveProcess(self, services, *memo);
+    } catch (const backend::BackendError& e) {
+        dueMoved = e.code() == kDueMovedCode;
+        error = FailureText::shown(std::current_exception());
     } catch (const std::exception&) {
         error = FailureText::shown(std::current_exception());
     }
@@ -729,8 +745,15 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
             // owes (collected or added at another desk since the memo read it): the memo shows the due as it
             // stands before the cashier saves again, so the next save books what is on screen.
             if (self && !memo->customerMobile.trimmed().isEmpty()
-                && !CheckoutPipeline::unfinishedMemoIds(self->m_client).contains(memo->memoIdText.trimmed()))
-                co_await self->refreshPreviousDue(true);
+                && !CheckoutPipeline::unfinishedMemoIds(self->m_client).contains(memo->memoIdText.trimmed())) {
+                const auto read = co_await self->refreshPreviousDue(true);
+                // The cashier reads what moved and what the memo now books, in the memo's own words; any other
+                // refusal keeps its text and gains the line.
+                if (read && read->moved())
+                    error = dueMoved ? read->text() + kCheckAndSaveAgain : error + u'\n' + read->text();
+                else if (dueMoved)
+                    error = kDueMovedUnreadText;
+            }
         }
         if (self)
             self->showMessage(QStringLiteral("Alert"), error);

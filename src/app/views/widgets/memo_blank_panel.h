@@ -116,9 +116,10 @@ public:
     QCoro::Task<> loadMemoId();
     QCoro::Task<> loadPaymentMethods();
     QCoro::Task<> loadMemoDraftFields();
-    /// Reads the customer's due afresh for the memo's mobile number and takes it as the previous due. When the
-    /// backend cannot be asked, the previous due becomes 0 (at start-up), or stays as it is (`keepOnFailure`).
-    QCoro::Task<> refreshPreviousDue(bool keepOnFailure = false);
+    /// Reads the customer's due afresh for the memo's mobile number and takes it as the previous due; a Paid the
+    /// cashier typed stays. When the backend cannot be asked, the previous due becomes 0 (at start-up), or stays as
+    /// it is (`keepOnFailure`). Answers what the answer changed, nothing when no answer came.
+    QCoro::Task<std::optional<OpenMemo::DueReadAgain>> refreshPreviousDue(bool keepOnFailure = false);
     QCoro::Task<> loadShopCondition();
     QCoro::Task<> saveShopCondition(std::optional<QString> shopInfo, std::optional<QString> condition);
     /// Finishes the memo's line steps that got no answer and shows the memo as the server then holds it.

@@ -905,10 +905,10 @@ private slots:
 
         // The next memo: nothing kept, the number released, the search box has the focus.
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
-        for (const QString& key :
-             { "memo_sell_date", "memo_running_mode", "memo_is_locked", "memo_locked_no", "memo_draft_customer_name",
-               "memo_draft_customer_mobile", "memo_draft_discount", "memo_draft_paid", "memo_draft_previous_due",
-               "memo_draft_condition", "memo_draft_payment_methods", "memo_draft_paid_payable" })
+        for (const QString& key : { "memo_sell_date", "memo_running_mode", "memo_is_locked", "memo_locked_no",
+                                    "memo_draft_customer_name", "memo_draft_customer_mobile", "memo_draft_discount",
+                                    "memo_draft_paid", "memo_draft_previous_due", "memo_draft_condition",
+                                    "memo_draft_payment_methods", "memo_draft_paid_payable", "memo_draft_paid_typed" })
             QVERIFY2(!m_counter->preferences().contains(key), qPrintable(key));
         QVERIFY(!m_panel->isReserved());
         QVERIFY(!m_panel->isPrinted());
@@ -977,57 +977,126 @@ private slots:
     }
 
     // Another desk collects part of the customer's due while the memo is open: the save is refused and books
-    // nothing, the memo comes back with the due as it stands now, and the next save books what it then shows.
-    void previousDueCollectedElsewhereIsReadAgainBeforeTheNextSave()
+    // nothing, the memo comes back with the due as it stands now and with the Paid or split the cashier typed, and
+    // the next save books that. A Paid the memo filled in itself follows the payable.
+    void previousDueCollectedElsewhereKeepsWhatWasTyped_data()
     {
+        QTest::addColumn<QString>("entry"); // "typed", "split" or "none"
+        QTest::addColumn<QString>("paidText");
+        QTest::addColumn<double>("due");
+        QTest::addColumn<double>("cash");
+        QTest::addColumn<double>("bkash");
+        QTest::addColumn<QString>("message");
+        // Napa 2 x 10 and a due of 250.5 (payable 270.5); 50 of the due is collected at another desk.
+        QTest::newRow("typed Paid") << "typed"
+                                    << "100" << 120.5 << 100.0 << 0.0
+                                    << "The customer's due changed from 250.50 to 200.50 on another computer. Paid "
+                                       "stays 100.00; Due is now 120.50. Check and save again.";
+        QTest::newRow("split") << "split"
+                               << "100.0" << 120.5 << 60.0 << 40.0
+                               << "The customer's due changed from 250.50 to 200.50 on another computer. Paid stays "
+                                  "100.00; Due is now 120.50. Check and save again.";
+        QTest::newRow("filled in by the memo") << "none"
+                                               << "220.5" << 0.0 << 220.5 << 0.0
+                                               << "The customer's due changed from 250.50 to 200.50 on another "
+                                                  "computer. Paid is now 220.50; Due is now 0.00. Check and save "
+                                                  "again.";
+    }
+    void previousDueCollectedElsewhereKeepsWhatWasTyped()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, paidText);
+        QFETCH(double, due);
+        QFETCH(double, cash);
+        QFETCH(double, bkash);
+        QFETCH(QString, message);
         addLine("h1", kNapa, "Napa", 2, 10, 7);
         openPanel();
         QTest::keyClicks(child<QLineEdit>("customerMobileInput"), "01711000000");
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->customerStatus(), QString("Found"), 5000);
         QCOMPARE(m_panel->previousDue(), 250.5);
-        typePaid("100");
-        QCoro::waitFor(m_session->client().rpc("customer_due_action",
-                                               { { "p_mobile", "01711000000" },
-                                                 { "p_amount", 50 },
-                                                 { "p_action", "collect" },
-                                                 { "p_perform_by", "USER2" },
-                                                 { "p_idempotency_key", "desk2:collect" } }));
+        if (entry == "typed")
+            typePaid("100");
+        else if (entry == "split")
+            splitPaid("60", "40");
+        const QString label = m_panel->methodLabel();
+        collectElsewhere(50);
         const QJsonArray recordBefore = m_session->backend().rows("customer_due", { { "mobile", "01711000000" } });
         const double cashBefore = methodAmount("cash");
+        const double bkashBefore = methodAmount("bkash");
 
         QCoro::waitFor(m_panel->handleSaveAndNew());
         QMessageBox* box = messageBox();
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QString("Alert"));
-        QVERIFY2(box->text().contains("owes now: 200.500"), qPrintable(box->text()));
-        // Nothing was booked, and the memo shows what the customer owes now.
+        QCOMPARE(box->text(), message);
+        // Nothing was booked, and the memo shows what the customer owes now beside what the cashier typed.
         QVERIFY(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).isEmpty());
         QCOMPARE(methodAmount("cash"), cashBefore);
         QCOMPARE(m_session->backend().rows("customer_due", { { "mobile", "01711000000" } }), recordBefore);
         QCOMPARE(m_panel->memoLines().size(), 1);
         QCOMPARE(m_panel->previousDue(), 200.5);
         QCOMPARE(m_panel->payable(), 220.5);
+        QCOMPARE(child<QLineEdit>("paidInput")->text(), paidText);
+        QCOMPARE(child<QLabel>("dueValue")->text(), Amounts::moneyText(due));
+        QCOMPARE(m_panel->methodLabel(), label);
         QCOMPARE(m_counter->preferences().doubleOr("memo_draft_previous_due"), 200.5);
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), paidText);
         QVERIFY(m_panel->isReserved());
-        saveScreenshot("-due-changed");
-        saveScreenshot("-due-changed-alert", box);
+        if (entry == "typed") {
+            saveScreenshot("-due-changed");
+            saveScreenshot("-due-changed-alert", box);
+        }
         box->close();
 
-        typePaid("100");
+        // Saved again as told, with nothing retyped: booked as shown.
         QCoro::waitFor(m_panel->handleSaveAndNew());
         QVERIFY(!messageBox());
         const QJsonArray saved = m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } });
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.first().toObject().value("prev_due").toDouble(), 200.5);
-        QCOMPARE(saved.first().toObject().value("due").toDouble(), 120.5);
+        QCOMPARE(saved.first().toObject().value("paid").toDouble(), Amounts::parseOr(paidText, -1));
+        QCOMPARE(saved.first().toObject().value("due").toDouble(), due);
         QCOMPARE(m_session->backend()
                      .rows("customer_due", { { "customer", "person" }, { "mobile", "01711000000" } })
                      .first()
                      .toObject()
                      .value("amount")
                      .toDouble(),
-                 120.5);
-        QCOMPARE(methodAmount("cash"), cashBefore + 100);
+                 due);
+        QCOMPARE(methodAmount("cash"), cashBefore + cash);
+        QCOMPARE(methodAmount("bkash"), bkashBefore + bkash);
+    }
+
+    // The same when the program was closed with the memo open: the restart reads the due again, keeps what the
+    // cashier typed and says what moved.
+    void dueMovedWhileClosedKeepsTheTypedPaid()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        QTest::keyClicks(child<QLineEdit>("customerMobileInput"), "01711000000");
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->customerStatus(), QString("Found"), 5000);
+        splitPaid("60", "40");
+        m_panel.reset();
+        collectElsewhere(50);
+
+        openPanel();
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->previousDue(), 200.5, 5000);
+        QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("100.0"));
+        QCOMPARE(m_panel->paymentSplit(), (PaymentSplit { { "cash", 60 }, { "bkash", 40 } }));
+        QCOMPARE(m_panel->methodLabel(), QString("Multiple"));
+        QCOMPARE(child<QLabel>("dueValue")->text(), QString("120.50"));
+        QTRY_VERIFY(child<QLabel>("memoSnackBar")->isVisible());
+        QCOMPARE(child<QLabel>("memoSnackBar")->text(),
+                 QString("The customer's due changed from 250.50 to 200.50 on another computer. Paid stays 100.00; "
+                         "Due is now 120.50."));
+        const double bkashBefore = methodAmount("bkash");
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        const QJsonArray saved = m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } });
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().toObject().value("paid").toDouble(), 100.0);
+        QCOMPARE(methodAmount("bkash"), bkashBefore + 40);
     }
 
     void memoOnlySaveSendsNothing()
@@ -1113,6 +1182,29 @@ private:
         paid->selectAll();
         QTest::keyClicks(paid, text);
         QCOMPARE(paid->text(), text);
+    }
+
+    void splitPaid(const QString& cash, const QString& bkash)
+    {
+        QTRY_COMPARE(m_panel->paymentMethods().size(), 2);
+        QTest::mouseClick(child<QPushButton>("methodRow"), Qt::LeftButton);
+        PaymentMethodDialog* dialog = nullptr;
+        QTRY_VERIFY(dialog = m_panel->findChild<PaymentMethodDialog*>());
+        dialog->findChild<QLineEdit*>("methodInput_cash")->setText(cash);
+        dialog->findChild<QLineEdit*>("methodInput_bkash")->setText(bkash);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("dialogOk"), Qt::LeftButton);
+        QCOMPARE(m_panel->methodLabel(), QString("Multiple"));
+    }
+
+    /// Another desk collects part of the customer's due.
+    void collectElsewhere(double amount)
+    {
+        QCoro::waitFor(m_session->client().rpc("customer_due_action",
+                                               { { "p_mobile", "01711000000" },
+                                                 { "p_amount", amount },
+                                                 { "p_action", "collect" },
+                                                 { "p_perform_by", "USER2" },
+                                                 { "p_idempotency_key", "desk2:collect" } }));
     }
 
     QMessageBox* messageBox() const
