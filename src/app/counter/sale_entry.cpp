@@ -33,6 +33,19 @@ bool isAboveZero(double value)
     return SaleAmount::of(value).isPositive();
 }
 
+/// Qty and Taka both above 0 as the memo keeps them, or why not. A figure typed above 0 that rounds to 0 is named
+/// as such: the cashier sees a number greater than 0.
+std::optional<QString> checkAboveZero(double qty, double taka)
+{
+    if (!(qty > 0) || !(taka > 0))
+        return QStringLiteral("Qty and Taka must be greater than 0.");
+    if (!isAboveZero(qty))
+        return SaleNumbers::roundsToZero(QStringLiteral("Qty"));
+    if (!isAboveZero(taka))
+        return SaleNumbers::roundsToZero(QStringLiteral("Taka"));
+    return std::nullopt;
+}
+
 /// The dialog's four figures; a line and its procedure's parameters are worked out from the same ones.
 struct Figures
 {
@@ -61,8 +74,8 @@ std::optional<QString> SaleEntry::checkSale(const SaleEntryInput& input)
     const double t = *input.taka;
     if (!q || !std::isfinite(t))
         return QStringLiteral("Invalid Qty or Taka value.");
-    if (!isAboveZero(*q) || !isAboveZero(t))
-        return QStringLiteral("Qty and Taka must be greater than 0.");
+    if (const auto notAboveZero = checkAboveZero(*q, t))
+        return notAboveZero;
     if (const auto tooMany = quantityTooLarge(*q))
         return tooMany;
     if (input.itemId.trimmed().isEmpty())
@@ -81,8 +94,8 @@ std::optional<QString> SaleEntry::checkMemoOnly(const SaleEntryInput& input)
     const QString qty = SaleNumbers::normalizeNumber(input.qtyText);
     if (qty.isEmpty() || !input.taka)
         return QStringLiteral("Please fill both Qty and Taka fields.");
-    if (!isAboveZero(typed(qty)) || !isAboveZero(*input.taka))
-        return QStringLiteral("Qty and Taka must be greater than 0.");
+    if (const auto notAboveZero = checkAboveZero(typed(qty), *input.taka))
+        return notAboveZero;
     return quantityTooLarge(typed(qty));
 }
 

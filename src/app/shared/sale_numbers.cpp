@@ -38,3 +38,8 @@ bool SaleNumbers::isQtyChar(QChar c)
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= 0x09E6 && u <= 0x09EF) || (u >= 0x0660 && u <= 0x0669) || u == u'.';
 }
+
+QString SaleNumbers::roundsToZero(const QString& figure)
+{
+    return figure + QStringLiteral(" rounds to 0 at 3 decimals.");
+}

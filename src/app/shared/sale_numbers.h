@@ -17,4 +17,7 @@ public:
     static std::optional<double> parseQty(const QString& text);
     /// True for the characters the quantity box accepts: ASCII, Bengali and Arabic-Indic digits and ".".
     static bool isQtyChar(QChar c);
+    /// The refusal of a typed figure that is above 0 but that the sales rule's three decimals round to 0 (a Qty of
+    /// 0.0001): saying it must be greater than 0 would contradict what the cashier typed.
+    static QString roundsToZero(const QString& figure);
 };

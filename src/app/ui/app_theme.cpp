@@ -1,6 +1,7 @@
 #include "ui/app_theme.h"
 
 #include "ui/common/dialog_frame.h"
+#include "ui/focus_mark_style.h"
 
 #include <QApplication>
 #include <QFont>
@@ -12,9 +13,10 @@
 
 void AppTheme::apply(QApplication& app)
 {
-    // Fusion looks the same on every platform, so the style sheet below looks the same too.
+    // Fusion looks the same on every platform, so the style sheet below looks the same too; the focused button
+    // wears a ring of its own over it.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+        app.setStyle(new FocusMarkStyle(fusion));
 
     QFont font = app.font();
     font.setPointSizeF(10);

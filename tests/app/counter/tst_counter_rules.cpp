@@ -429,21 +429,35 @@ private slots:
                                                 << ""
                                                 << "";
         // The memo keeps three decimals: a quantity or a charge that rounds to 0 would be a line with money and no
-        // stock, or stock and no money.
+        // stock, or stock and no money. The refusal says so, not that the figure typed above 0 must be above 0.
         QTest::newRow("qty rounds to 0") << "0.0004"
                                          << "0.01"
                                          << "25"
                                          << "1"
                                          << "i1"
-                                         << "Qty and Taka must be greater than 0."
-                                         << "Qty and Taka must be greater than 0.";
+                                         << "Qty rounds to 0 at 3 decimals."
+                                         << "Qty rounds to 0 at 3 decimals.";
+        QTest::newRow("qty 0.0001") << "0.0001"
+                                    << "5"
+                                    << "25"
+                                    << "1"
+                                    << "i1"
+                                    << "Qty rounds to 0 at 3 decimals."
+                                    << "Qty rounds to 0 at 3 decimals.";
         QTest::newRow("taka rounds to 0") << "0.001"
                                           << "0.0004"
                                           << "0.4"
                                           << "1"
                                           << "i1"
-                                          << "Qty and Taka must be greater than 0."
-                                          << "Qty and Taka must be greater than 0.";
+                                          << "Taka rounds to 0 at 3 decimals."
+                                          << "Taka rounds to 0 at 3 decimals.";
+        QTest::newRow("qty rounds to 0, taka 0") << "0.0001"
+                                                 << "0"
+                                                 << "25"
+                                                 << "1"
+                                                 << "i1"
+                                                 << "Qty and Taka must be greater than 0."
+                                                 << "Qty and Taka must be greater than 0.";
         QTest::newRow("smallest qty kept") << "0.0005"
                                            << "0.01"
                                            << "25"

@@ -2,6 +2,8 @@
 #include "ui/app_theme.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -295,6 +297,74 @@ private slots:
         QVERIFY(seen(m_edit, edge + QPoint(thickness, 0)) != red);
         setMark(false);
         QTRY_VERIFY(seen(m_edit, edge) != red);
+    }
+
+    /// The button that has the focus wears a dark ring along its edge, whatever its look, also when it took the
+    /// focus from a click; a dialog's default button without the focus wears none, so the two never look alike.
+    void theFocusedButtonWearsARing_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::newRow("dialog button beside the default") << "dialog";
+        QTest::newRow("memo button") << "smallButton";
+        QTest::newRow("flat arrow") << "flat";
+    }
+    void theFocusedButtonWearsARing()
+    {
+        QFETCH(QString, look);
+        const bool inDialog = look == QLatin1String("dialog");
+        std::unique_ptr<QWidget> window(inDialog ? new QDialog : new QWidget);
+        auto* layout = new QHBoxLayout(window.get());
+        auto* other = new QPushButton(QStringLiteral("Print"));
+        auto* button = new QPushButton(QStringLiteral("Print"));
+        layout->addWidget(other);
+        layout->addWidget(button);
+        if (inDialog) {
+            other->setDefault(true);
+            button->setAutoDefault(false);
+        } else if (look == QLatin1String("smallButton")) {
+            for (QPushButton* b : { other, button }) {
+                b->setFixedHeight(28);
+                b->setProperty("tone", "gain");
+                AppTheme::setRole(b, AppTheme::Role::smallButton);
+            }
+        } else {
+            for (QPushButton* b : { other, button }) {
+                b->setText(QStringLiteral("\u25B2"));
+                b->setFlat(true);
+                b->setFixedWidth(24);
+            }
+        }
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        other->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(ringPixels(button), 0);
+        // Most of the way round: the corners are rounded.
+        QVERIFY2(ringPixels(other) > other->width() + other->height(), qPrintable(QString::number(ringPixels(other))));
+        button->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QCOMPARE(ringPixels(other), 0);
+        QVERIFY2(ringPixels(button) > button->width() + button->height(),
+                 qPrintable(QString::number(ringPixels(button))));
+    }
+
+private:
+    /// The pixels of the ring's colour in the outer three pixels of the button, where no text reaches.
+    static int ringPixels(QPushButton* button)
+    {
+        const QImage image = button->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool edge = x < 3 || y < 3 || x >= image.width() - 3 || y >= image.height() - 3;
+                const QColor c = image.pixelColor(x, y);
+                const QColor ring = AppTheme::titleText();
+                if (edge
+                    && qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) + qAbs(c.blue() - ring.blue()) < 60)
+                    ++n;
+            }
+        return n;
     }
 };
 

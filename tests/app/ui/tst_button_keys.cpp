@@ -90,6 +90,16 @@ private slots:
             << Where::PagePushButton << enter << none << false << 0 << 0 << "123456789012";
         QTest::newRow("Enter after a code typed at a dialog's button")
             << Where::DialogOtherButton << enter << none << false << 0 << 0 << "8901";
+        // Buttons Qt presses by itself on Enter: the code's Enter presses them no more than another button.
+        QTest::newRow("Enter after a code typed at a dialog's main action")
+            << Where::DialogMainAction << enter << none << false << 0 << 0 << "8901234567890";
+        QTest::newRow("Enter after a code typed at a plain dialog's button")
+            << Where::DialogAutoDefault << enter << none << false << 0 << 0 << "8901234567890";
+        QTest::newRow("Enter after a code typed at a page's default button")
+            << Where::PageDefaultButton << enter << none << false << 0 << 0 << "8901234567890";
+        QTest::newRow("keypad Enter after a code typed at a dialog's main action")
+            << Where::DialogMainAction << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << 0
+            << 0 << "8901";
         QTest::newRow("Enter after Space typed at the button")
             << Where::PagePushButton << enter << none << false << 2 << 0 << " ";
         // The field's own Enter runs (counted as the focused one's), the button beside it is not pressed.

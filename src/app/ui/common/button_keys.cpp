@@ -33,16 +33,21 @@ bool ButtonKeys::eventFilter(QObject* watched, QEvent* event)
         m_typedAt = character ? button : nullptr;
         return false;
     }
+    // The end of what was typed at the button is not a press of it, whatever the button: a dialog's default and
+    // auto-default buttons (every button of a dialog, unless told otherwise) would press themselves on it, and
+    // another button would be pressed in their place (a dialog's main action). The key goes no further.
+    if (m_typedAt == button) {
+        m_typedAt = nullptr;
+        return true;
+    }
+    m_typedAt = nullptr;
     if ((key->modifiers() & ~Qt::KeypadModifier) || !button->isVisible())
         return false;
     // Qt presses these itself, on every press of the key.
     if (const auto* push = qobject_cast<QPushButton*>(button); push && (push->autoDefault() || push->isDefault()))
         return false;
-    // Held down, Enter presses once; the end of what was typed at the button is not a press of it. Either way the
-    // key goes no further, where it would press another button (a dialog's main action).
-    const bool typedAt = m_typedAt == button;
-    m_typedAt = nullptr;
-    if (button->isEnabled() && !key->isAutoRepeat() && !typedAt)
+    // Held down, Enter presses once. Either way the key goes no further, where it would press another button.
+    if (button->isEnabled() && !key->isAutoRepeat())
         button->click();
     return true;
 }

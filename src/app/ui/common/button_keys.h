@@ -10,7 +10,8 @@ class QApplication;
 /// dialog's default and auto-default buttons; every other button lets Enter go on to its parents, where it did
 /// nothing, or pressed a dialog's default button in place of the one the user sees focused. A button that presses
 /// itself on Enter is left to do so, so that no button is pressed twice. An Enter that ends characters typed at the
-/// button (a scanner's code that reached a button left focused by a click, say Print) presses nothing.
+/// button (a scanner's code that reached a button left focused by a click, say Print, or Tab, say a dialog's main
+/// action) presses nothing, on a page as in a dialog, the button's own press and a dialog's default included.
 class ButtonKeys : public QObject
 {
     Q_OBJECT

@@ -607,6 +607,8 @@ QCoro::Task<> CashOutView::showCashDialog(CashPerson person)
     m_reasonField = new QPlainTextEdit(dialog);
     m_reasonField->setObjectName(QStringLiteral("reasonField"));
     m_reasonField->setPlaceholderText(QStringLiteral("Reason"));
+    // Tab moves on to the buttons, as in every other field of the dialog.
+    m_reasonField->setTabChangesFocus(true);
     m_reasonField->setFixedHeight(m_reasonField->fontMetrics().lineSpacing() * 2 + 16);
     if (pending) {
         m_reasonField->setPlainText(CashBooking::reasonOf(pending->entry));

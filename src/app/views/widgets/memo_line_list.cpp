@@ -5,6 +5,7 @@
 #include "counter/sale_entry.h"
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
+#include "shared/sale_numbers.h"
 #include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
 #include "utils/plain_text.h"
@@ -317,7 +318,9 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
         m_selectedLine.reset();
         if (!q) {
             rebuild();
-            emit refused(QStringLiteral("Enter a quantity above 0."));
+            const bool typedAboveZero = Amounts::parseOr(qtyText, 0.0) > 0;
+            emit refused(typedAboveZero ? SaleNumbers::roundsToZero(QStringLiteral("Qty"))
+                                        : QStringLiteral("Enter a quantity above 0."));
             return;
         }
         if (const auto tooMany = SaleEntry::quantityTooLarge(*q)) {

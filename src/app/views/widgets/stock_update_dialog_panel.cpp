@@ -2,6 +2,7 @@
 
 #include "purchases/purchase_lines.h"
 #include "shared/amounts.h"
+#include "shared/sale_numbers.h"
 #include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
 #include "ui/common/busy_indicator.h"
@@ -331,8 +332,10 @@ QCoro::Task<> StockUpdateDialogPanel::handlePerform()
     QString refusal;
     if (qtyText.isEmpty())
         refusal = QStringLiteral("Please enter qty.");
-    else if (!(Amounts::cleanSale(qty) > 0)) // stock is kept to three decimals: 0.0004 would move nothing
+    else if (!(qty > 0))
         refusal = QStringLiteral("Qty must be greater than 0.");
+    else if (!(Amounts::cleanSale(qty) > 0)) // stock is kept to three decimals: 0.0004 would move nothing
+        refusal = SaleNumbers::roundsToZero(QStringLiteral("Qty"));
     else if (mrpText.isEmpty())
         refusal = QStringLiteral("Please enter MRP.");
     else if (!(mrp > 0))

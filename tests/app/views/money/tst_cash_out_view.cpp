@@ -196,6 +196,20 @@ private slots:
         QCOMPARE(historyRows().size(), 0);
     }
 
+    /// Tab in the reason moves on to the dialog's buttons, as Add Cost's reason does; it types no tab into it.
+    void tabInTheReasonMovesOn()
+    {
+        addPersonOnServer();
+        openView();
+        QVERIFY(openCash());
+        auto* field = view->cashDialog()->findChild<QPlainTextEdit*>("reasonField");
+        field->setFocus();
+        QTest::keyClicks(field, "Rent");
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(field->toPlainText(), QString("Rent"));
+        QCOMPARE(view->cashDialog()->focusWidget(), view->cashDialog()->findChild<QPushButton*>("closeCashButton"));
+    }
+
     void amountsAreCleanedAndTheRecordWritten()
     {
         addPersonOnServer(20);

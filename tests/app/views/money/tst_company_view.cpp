@@ -4,6 +4,7 @@
 #include "local_backend/local_store.h"
 
 #include "shared/operation_step_log.h"
+#include "ui/common/button_keys.h"
 #include "ui/navigator.h"
 #include "unfinished_operation.h"
 #include "views/money/company_view.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -312,6 +314,34 @@ private slots:
         QVERIFY(card("acmelabs"));
         QVERIFY(!card("acmelabs")->findChild<QPushButton*>("payDueButton"));
         QVERIFY(!view->paymentDialog() || !view->paymentDialog()->isVisible());
+    }
+
+    /// A scanner's code that reaches the focused "Pay Due" (13 digits 8 ms apart, then its Enter) pays nothing; the
+    /// Enter that follows alone pays, once.
+    void aScanEndingAtPayDuePaysNothing()
+    {
+        ButtonKeys::install(*qApp);
+        addCompany("acmelabs", "ACME Labs", 500);
+        openView();
+        MethodAmountFields* fields = openPayment("acmelabs");
+        QVERIFY(fields);
+        fields->field("cash")->setText("10");
+        auto* payDue = view->paymentDialog()->findChild<QPushButton*>("payCompanyDueButton");
+        payDue->setFocus();
+        QSignalSpy pressed(payDue, &QPushButton::clicked);
+        server->clearCallLog();
+        QTest::keyClicks(payDue, "8901234567893", Qt::NoModifier, 8);
+        QTest::keyClick(payDue, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 0);
+        QVERIFY(!view->isPaying());
+        QVERIFY(view->paymentDialog()->isVisible());
+
+        QTest::keyClick(payDue, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isPaying() && !view->isLoading(), 10000);
+        QCOMPARE(view->lastMessage(), QString("Company due payment successful."));
+        QCOMPARE(calls("pay_company_due"), 1);
+        QCOMPARE(due("acmelabs"), 490.0);
     }
 
     void aDueOfThreeDecimalsIsPaidAtTwo()

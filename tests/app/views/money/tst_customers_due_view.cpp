@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -458,6 +459,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(calls("customer_due_action").size(), 1, 10000);
         QCOMPARE(calls("customer_due_action").first().args.toObject().value("p_action").toString(), action);
         QTRY_VERIFY(!view->isActionRunning());
+    }
+
+    /// A scanner's code that reaches a focused button of the dialog (13 digits 8 ms apart, then its Enter) presses
+    /// nothing, neither that button nor "Collect Due", the dialog's default; the Enter that follows alone presses the
+    /// focused button, which books the amount once.
+    void aScanEndingAtAFocusedButtonBooksNothing_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<double>("dueAfter");
+        QTest::newRow("on Collect Due") << "collectDueButton"
+                                        << "collect" << 840.0;
+        QTest::newRow("on Add Due") << "addDueButton"
+                                    << "due" << 860.0;
+    }
+    void aScanEndingAtAFocusedButtonBooksNothing()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QString, action);
+        QFETCH(double, dueAfter);
+        openView();
+        QCOMPARE(person("01720300101").value("amount").toDouble(), 850.0);
+        MethodAmountFields* fields = openCollection("01720300101");
+        QVERIFY(fields);
+        fields->field("cash")->setText("10");
+        auto* button = view->collectionDialog()->findChild<QPushButton*>(focused);
+        auto* collect = view->collectionDialog()->findChild<QPushButton*>("collectDueButton");
+        button->setFocus();
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        QSignalSpy collected(collect, &QPushButton::clicked);
+        server->clearCallLog();
+        QTest::keyClicks(button, "8901234567893", Qt::NoModifier, 8);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 0);
+        QCOMPARE(collected.size(), 0);
+        QVERIFY(!view->isActionRunning());
+        QVERIFY(view->collectionDialog()->isVisible());
+        QCOMPARE(fields->field("cash")->text(), QString("10"));
+
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("customer_due_action").size(), 1, 10000);
+        QCOMPARE(calls("customer_due_action").first().args.toObject().value("p_action").toString(), action);
+        QTRY_VERIFY(!view->isActionRunning());
+        QCOMPARE(calls("customer_due_action").size(), 1);
+        QCOMPARE(person("01720300101").value("amount").toDouble(), dueAfter);
     }
 
     void aDoubleClickSendsOneAction()

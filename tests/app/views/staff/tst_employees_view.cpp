@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
@@ -349,6 +350,46 @@ private slots:
         if (saves)
             QTRY_COMPARE_WITH_TIMEOUT(view->lastMessage(), QString("Record added successfully"), 10000);
         QCOMPARE(calls("update_employee_with_history").size(), saves ? 1 : 0);
+    }
+
+    /// A scanner's code that reaches a focused button of the pay record (13 digits 8 ms apart, then its Enter)
+    /// presses nothing, neither that button nor "Add Record", the dialog's default; the Enter that follows alone
+    /// presses the focused button.
+    void aScanEndingAtAFocusedButtonSavesNothing_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("on Add Record") << "saveButton" << true;
+        QTest::newRow("on Cancel") << "cancelButton" << false;
+    }
+    void aScanEndingAtAFocusedButtonSavesNothing()
+    {
+        QFETCH(QString, focused);
+        QFETCH(bool, saves);
+        openView();
+        const double salaryBefore = employee(rahim).value("slp").toDouble();
+        QPointer<EmployeeDialog> dialog = openPayRecord(rahim);
+        QVERIFY(dialog);
+        in<QLineEdit>(dialog, "salaryAmountField")->setText("7");
+        auto* button = in<QPushButton>(dialog, focused.toLatin1().constData());
+        button->setFocus();
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        QSignalSpy saved(in<QPushButton>(dialog, "saveButton"), &QPushButton::clicked);
+        server->clearCallLog();
+        QTest::keyClicks(button, "8901234567893", Qt::NoModifier, 8);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 0);
+        QCOMPARE(saved.size(), 0);
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!warning());
+
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 10000);
+        if (saves)
+            QTRY_COMPARE_WITH_TIMEOUT(view->lastMessage(), QString("Record added successfully"), 10000);
+        QCOMPARE(calls("update_employee_with_history").size(), saves ? 1 : 0);
+        QCOMPARE(employee(rahim).value("slp").toDouble(), salaryBefore + (saves ? 7 : 0));
     }
 
     void aPayRecordFollowsCashAndBooksIt()

@@ -122,6 +122,14 @@ private slots:
         qty->setText("0");
         QTest::mouseClick(lines.findChild<QPushButton*>("lineUpdateButton"), Qt::LeftButton);
         QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.last().at(0).toString(), QString("Enter a quantity above 0."));
+        QVERIFY(update.isEmpty());
+        // A quantity typed above 0 that the memo's three decimals round to 0 is refused as such.
+        QTest::mouseClick(lines.findChildren<QWidget*>("memoLineRow").at(0), Qt::LeftButton);
+        lines.findChild<QLineEdit*>("lineQtyInput")->setText("0.0001");
+        QTest::mouseClick(lines.findChild<QPushButton*>("lineUpdateButton"), Qt::LeftButton);
+        QCOMPARE(refused.size(), 2);
+        QCOMPARE(refused.last().at(0).toString(), QString("Qty rounds to 0 at 3 decimals."));
         QVERIFY(update.isEmpty());
         QTest::mouseClick(lines.findChildren<QWidget*>("memoLineRow").at(0), Qt::LeftButton);
         lines.findChild<QLineEdit*>("lineQtyInput")->setText("3");

@@ -134,7 +134,10 @@ private slots:
                                    << "Qty must be greater than 0.";
         QTest::newRow("qty that rounds to 0 at three decimals") << "0.0004"
                                                                 << "10" << false << ""
-                                                                << "Qty must be greater than 0.";
+                                                                << "Qty rounds to 0 at 3 decimals.";
+        QTest::newRow("qty 0.0001") << "0.0001"
+                                    << "10" << false << ""
+                                    << "Qty rounds to 0 at 3 decimals.";
         QTest::newRow("mrp empty") << "0.5"
                                    << "" << true << ""
                                    << "Please enter MRP.";
