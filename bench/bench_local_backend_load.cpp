@@ -1,5 +1,5 @@
 // Load figures of the local backend executable over a large shop: requests per second and p50/p99
-// per kind while many clients mix sign-ins, counter item searches, one-item reads and three-line
+// per kind while many clients, each signed in once, mix counter item searches, one-item reads and three-line
 // sales; one client alone for the plain latencies; fifteen readers beside one client selling (each sale changing
 // stock), against the same readers alone; a cheap read while clients loop wrong passwords;
 // and the server's memory. Not a test: it prints figures.
@@ -169,6 +169,13 @@ private:
             }
             if ((status >= 200 && status < 300) || expectedRefusal) {
                 m_stats[kind].append(ms);
+                // A client that signed in goes on with its own session.
+                if (kind == QLatin1String("sign-in") && status >= 200 && status < 300) {
+                    const QString token
+                        = QJsonDocument::fromJson(body).object().value(QStringLiteral("access_token")).toString();
+                    if (!token.isEmpty())
+                        m_token = token;
+                }
             } else {
                 ++m_errors[kind];
                 if (firstRefusal.isEmpty())
@@ -205,14 +212,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption clientsOpt("clients", "Clients of the mixed load.", "N", "16");
     const QCommandLineOption itemsOpt("items", "Items of the shop.", "N", "100000");
     const QCommandLineOption historyOpt("history", "Sale lines of other shops.", "N", "100000");
-    const QCommandLineOption signInOpt("sign-in-percent", "Share of sign-ins in the mixed load.", "P", "5");
-    parser.addOptions({ durationOpt, clientsOpt, itemsOpt, historyOpt, signInOpt });
+    parser.addOptions({ durationOpt, clientsOpt, itemsOpt, historyOpt });
     parser.process(app);
     const int duration = parser.value(durationOpt).toInt();
     const int clients = parser.value(clientsOpt).toInt();
     const int items = parser.value(itemsOpt).toInt();
     const int history = parser.value(historyOpt).toInt();
-    const int signInPercent = parser.value(signInOpt).toInt();
 
     TestEnv env;
     const QString dataDir = env.path() + "/backend";
@@ -402,16 +407,20 @@ int main(int argc, char* argv[])
         }
     };
 
-    // The mixed load: mostly searches and reads, some sales and sign-ins.
+    // The mixed load: mostly searches and reads, some sales. Each client signs in once, as a till does when it
+    // starts, and keeps its session: a client signing in again and again would meet the sign-in limit, which is
+    // there to stop password guessing, and the figures would measure refusals.
     QList<Client::Pick> mixed;
     for (int c = 0; c < clients; ++c) {
-        mixed.append([&]() -> QPair<QString, Steps> {
-            const int roll = random.bounded(100);
-            if (roll < signInPercent)
+        mixed.append([&, signedIn = false]() mutable -> QPair<QString, Steps> {
+            if (!signedIn) {
+                signedIn = true;
                 return { "sign-in", one(signIn) };
-            if (roll < signInPercent + 50)
+            }
+            const int roll = random.bounded(100);
+            if (roll < 50)
                 return { "item search", one(search()) };
-            if (roll < signInPercent + 75)
+            if (roll < 75)
                 return { "one-item read", one(readOne()) };
             return { "3-line sale", sale() };
         });

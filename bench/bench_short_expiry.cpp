@@ -5,7 +5,8 @@
 //   before), with the window's longest pause meanwhile;
 // - the page: from creating ShortExpiryView to its cards shown (this month), with the window's longest pause, and
 //   from choosing the 10-day window to its cards;
-// - the program's memory before the page, with it open, and after it closed.
+// - the memory of this process (the page's side, which seeded the shop first) before the page and after it
+//   closed, and the server process's.
 // Fails loudly when the server refuses a read.
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
@@ -187,8 +188,12 @@ int main(int argc, char** argv)
         median(pause), worst(pause), median(beforePause));
     std::printf("10-day window chosen to its cards:       median %.0f ms, worst %.0f ms\n", median(dayWindow),
                 worst(dayWindow));
-    std::printf("program memory: %.1f MB at start, %.1f MB after %d openings of the page (it closed), %.1f MB after"
-                " the old road's reads (goal: under 100 MB)\n",
-                rssStart, rssAfterPage, runs, rssAfterBefore);
+    // The shop was seeded in this process before the page ran, so its memory at start holds what the seeding left;
+    // what the page takes is its growth from there. The server's is its own process's.
+    std::printf("this process (the page's program side; it seeded the shop first): %.1f MB at start, %.1f MB after %d"
+                " openings of the page (it closed; %+.1f MB), %.1f MB after the old road's reads (goal: the page adds"
+                " under 100 MB)\n",
+                rssStart, rssAfterPage, runs, rssAfterPage - rssStart, rssAfterBefore);
+    std::printf("server process: %.1f MB resident\n", server.rssMb());
     return 0;
 }

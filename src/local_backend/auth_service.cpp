@@ -176,19 +176,38 @@ void AuthService::checkEmail(const QString& email, bool requireShape)
         throw invalidFormat();
 }
 
+namespace {
+
+/// "Request rate limit reached", with how long to wait: a user told only that would try again at once and be
+/// refused again until the window passes.
+QString rateLimitMessage(const QString& why, int waitSeconds)
+{
+    const QString wait = waitSeconds < 60
+        ? (waitSeconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(waitSeconds))
+        : ((waitSeconds + 59) / 60 == 1 ? QStringLiteral("1 minute")
+                                        : QStringLiteral("%1 minutes").arg((waitSeconds + 59) / 60));
+    return QStringLiteral("Request rate limit reached: %1. Try again in %2.").arg(why, wait);
+}
+
+} // namespace
+
 void AuthService::checkAttempts(const QString& peer, const QString& email)
 {
     const qint64 now = nowMs();
     const int wait = qMax(m_perAddress.retryAfter(peer, now), m_perEmail.retryAfter(email, now));
     if (wait > 0) {
-        throw Refusal {
-            429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"), {}, wait
-        };
+        throw Refusal { 429,
+                        QStringLiteral("over_request_rate_limit"),
+                        rateLimitMessage(QStringLiteral("too many sign-in attempts"), wait),
+                        {},
+                        wait };
     }
     if (m_hashing >= kMaxHashing)
-        throw Refusal {
-            429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"), {}, 1
-        };
+        throw Refusal { 429,
+                        QStringLiteral("over_request_rate_limit"),
+                        rateLimitMessage(QStringLiteral("the server is busy checking other sign-ins"), 1),
+                        {},
+                        1 };
     m_perAddress.count(peer, now);
 }
 

@@ -555,18 +555,14 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
         QJsonObject row = record;
         row.insert(QStringLiteral("name"), name);
         row.insert(QStringLiteral("amount"), recordAfter);
-        row.insert(QStringLiteral("buy_hist"), QJsonArray { entry });
         ctx.backend->insertRow(QStringLiteral("customer_due"), row);
     } else {
-        // A history that is not a list (written by hand) starts over as a list.
-        const QJsonValue stored = records.first().toObject().value(QStringLiteral("buy_hist"));
-        QJsonArray history = stored.isArray() ? stored.toArray() : QJsonArray();
-        history.append(entry);
-        QJsonObject values { { QStringLiteral("amount"), recordAfter }, { QStringLiteral("buy_hist"), history } };
+        QJsonObject values { { QStringLiteral("amount"), recordAfter } };
         if (!name.isEmpty())
             values.insert(QStringLiteral("name"), name);
         ctx.backend->updateRows(QStringLiteral("customer_due"), record, values);
     }
+    CustomerDueRows::appendEntry(ctx, mobile, entry);
 
     // Due sales and dues collected: what the customer's due actually changed by, not what the memo claimed.
     const double applied = round3(personAfter - personBefore);

@@ -3,6 +3,10 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/procedure_args.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
 namespace localbackend {
 
 namespace {
@@ -52,6 +56,52 @@ void checkNumbers(const TableDecl& table, const QJsonObject& values, const Calle
     }
 }
 
+/// The text columns a client writes that hold an id, a name or a day: each shown in lists and on receipts as one
+/// line, so held to the rules of the procedures' ids and names. Every other text is a free text (a record text, a
+/// note, an invoice), which may hold line breaks but not without bound.
+bool isIdOrNameColumn(const QString& column)
+{
+    static const QSet<QString> all {
+        QStringLiteral("name"),        QStringLiteral("cname"),
+        QStringLiteral("method_name"), QStringLiteral("emp_name"),
+        QStringLiteral("username"),    QStringLiteral("role"),
+        QStringLiteral("customer"),    QStringLiteral("mobile"),
+        QStringLiteral("pid"),         QStringLiteral("comid"),
+        QStringLiteral("method_key"),  QStringLiteral("emp_id"),
+        QStringLiteral("inv_id"),      QStringLiteral("hist_id"),
+        QStringLiteral("item_id"),     QStringLiteral("history_id"),
+        QStringLiteral("memo_id"),     QStringLiteral("date"),
+        QStringLiteral("app_name"),    QStringLiteral("platform"),
+        QStringLiteral("build_type"),  QStringLiteral("latest_version_name"),
+    };
+    return all.contains(column);
+}
+
+// Every text a client writes is bounded as the procedures bound theirs.
+void checkTexts(const TableDecl& table, const QJsonObject& values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const ColumnDecl* column = table.column(it.key());
+        if (!column)
+            continue;
+        if (column->type == ColumnType::Json) {
+            if (it.value().isString())
+                checkFreeText(it.value().toString(), it.key());
+            else if (it.value().isArray())
+                checkFreeText(QString::fromUtf8(QJsonDocument(it.value().toArray()).toJson(QJsonDocument::Compact)),
+                              it.key());
+            else if (it.value().isObject())
+                checkFreeText(QString::fromUtf8(QJsonDocument(it.value().toObject()).toJson(QJsonDocument::Compact)),
+                              it.key());
+        } else if (column->type == ColumnType::Text && it.value().isString()) {
+            if (isIdOrNameColumn(it.key()))
+                checkIdOrName(it.value().toString(), it.key());
+            else
+                checkFreeText(it.value().toString(), it.key());
+        }
+    }
+}
+
 // Unknown columns and generated ids are left to the store, which names them in its own refusal.
 bool leftToStore(const TableDecl& table, const QJsonObject& values)
 {
@@ -90,6 +140,7 @@ void ClientWriteRules::checkInsert(const TableDecl& table, const QList<QJsonObje
                                QStringLiteral("A new row's %1 must be %2.").arg(it.key(), it.value().toString()));
         }
         checkNumbers(table, row, caller);
+        checkTexts(table, row);
     }
 }
 
@@ -105,6 +156,7 @@ void ClientWriteRules::checkUpdate(const TableDecl& table, const QJsonObject& va
             deniedTable(table, caller, it.key());
     }
     checkNumbers(table, values, caller);
+    checkTexts(table, values);
 }
 
 void ClientWriteRules::checkDelete(const TableDecl& table, const Caller& caller)

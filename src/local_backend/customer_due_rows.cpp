@@ -5,6 +5,7 @@
 #include "local_backend/procedure_args.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -19,7 +20,71 @@ QString dueKey(const char* name)
     return QString::fromLatin1(name);
 }
 
+QString entryText(const QJsonValue& entry)
+{
+    return QString::fromUtf8(QJsonDocument(entry.toObject()).toJson(QJsonDocument::Compact));
+}
+
+/// The body of the triggers that move a list written into a record row's `buy_hist` into its entries (in the list's
+/// order) and clear the column; any other value written there stays, and the entries go.
+QString moveHistoryBody()
+{
+    const QString isList
+        = QStringLiteral("(CASE WHEN json_valid(new.buy_hist) THEN json_type(new.buy_hist) END) = 'array'");
+    return QStringLiteral(
+               "BEGIN "
+               "DELETE FROM customer_due_entry WHERE uid = new.uid AND mobile = new.mobile; "
+               "INSERT INTO customer_due_entry (uid, mobile, entry) SELECT new.uid, new.mobile, "
+               "json_quote(value) FROM json_each(CASE WHEN %1 THEN new.buy_hist ELSE '[]' END) ORDER BY key; "
+               "UPDATE customer_due SET buy_hist = NULL WHERE rowid = new.rowid AND %1; "
+               "END")
+        .arg(isList);
+}
+
 } // namespace
+
+void keepHistoryApart(LocalStore& store)
+{
+    store.addOpenStep([&store] {
+        SqliteDb& db = store.db();
+        SqliteTransaction tx(db);
+        const QString when = QStringLiteral("WHEN new.customer = 'record' AND new.buy_hist IS NOT NULL ");
+        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS customer_due__history_inserted AFTER INSERT ON "
+                               "customer_due ")
+                + when + moveHistoryBody());
+        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS customer_due__history_written AFTER UPDATE OF buy_hist ON "
+                               "customer_due ")
+                + when + moveHistoryBody());
+        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS customer_due__history_gone AFTER DELETE ON customer_due "
+                               "WHEN old.customer = 'record' BEGIN "
+                               "DELETE FROM customer_due_entry WHERE uid = old.uid AND mobile = old.mobile; END"));
+        // Histories a file of the earlier layout holds in the rows themselves.
+        db.exec(QStringLiteral("UPDATE customer_due SET buy_hist = buy_hist WHERE customer = 'record' AND buy_hist IS "
+                               "NOT NULL AND (CASE WHEN json_valid(buy_hist) THEN json_type(buy_hist) END) = 'array'"));
+        tx.commit();
+    });
+}
+
+std::optional<double> recordAmount(CallContext& ctx, const QString& mobile)
+{
+    const QList<QVariantMap> rows = ctx.store->db().query(
+        QStringLiteral("SELECT amount FROM customer_due WHERE uid = ? AND customer = 'record' AND mobile = ?"),
+        { ctx.uid, mobile });
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(QStringLiteral("amount")).toDouble();
+}
+
+void appendEntry(CallContext& ctx, const QString& mobile, const QJsonObject& entry)
+{
+    SqliteDb& db = ctx.store->db();
+    db.run(
+        QStringLiteral("UPDATE customer_due SET buy_hist = NULL WHERE uid = ? AND customer = 'record' AND mobile = ? "
+                       "AND buy_hist IS NOT NULL"),
+        { ctx.uid, mobile });
+    db.run(QStringLiteral("INSERT INTO customer_due_entry (uid, mobile, entry) VALUES (?, ?, json(?))"),
+           { ctx.uid, mobile, entryText(entry) });
+}
 
 QJsonObject match(const QString& uid, const QString& kind, const QString& mobile)
 {
@@ -55,27 +120,23 @@ void takeBack(CallContext& ctx, const QString& mobile, const QJsonObject& effect
 
     const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
     bool historyLeft = false;
-    const QJsonArray records = ctx.backend->rows(kTable, recordKey);
-    if (!records.isEmpty()) {
-        const QJsonObject record = records.first().toObject();
-        const QJsonValue stored = record.value(QStringLiteral("buy_hist"));
-        QJsonArray history = stored.isArray() ? stored.toArray() : QJsonArray();
-        const QJsonValue entry = effect.value(dueKey(kEntry));
-        for (qsizetype i = history.size() - 1; i >= 0; --i) {
-            if (history.at(i) == entry) {
-                history.removeAt(i);
-                break;
-            }
-        }
-        historyLeft = !history.isEmpty();
+    if (const std::optional<double> recordBefore = recordAmount(ctx, mobile)) {
+        // One entry equal to the step's leaves the history, the latest such: the others are neither read nor written.
+        SqliteDb& db = ctx.store->db();
+        db.run(
+            QStringLiteral("DELETE FROM customer_due_entry WHERE id = (SELECT id FROM customer_due_entry WHERE uid = ? "
+                           "AND mobile = ? AND entry = json(?) ORDER BY id DESC LIMIT 1)"),
+            { ctx.uid, mobile, entryText(effect.value(dueKey(kEntry))) });
+        historyLeft = db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM customer_due_entry WHERE uid = ? AND "
+                                               "mobile = ?) OR EXISTS (SELECT 1 FROM customer_due WHERE uid = ? AND "
+                                               "customer = 'record' AND mobile = ? AND buy_hist IS NOT NULL)"),
+                                { ctx.uid, mobile, ctx.uid, mobile })
+                          .toBool();
         if (!historyLeft && effect.value(dueKey(kRecordCreated)).toBool()) {
             ctx.store->deleteRows(kTable, recordKey);
         } else {
-            const double amount
-                = record.value(QStringLiteral("amount")).toDouble() - effect.value(dueKey(kRecordChange)).toDouble();
-            ctx.backend->updateRows(
-                kTable, recordKey,
-                { { QStringLiteral("amount"), round3(amount) }, { QStringLiteral("buy_hist"), history } });
+            const double amount = *recordBefore - effect.value(dueKey(kRecordChange)).toDouble();
+            ctx.backend->updateRows(kTable, recordKey, { { QStringLiteral("amount"), round3(amount) } });
         }
     }
 

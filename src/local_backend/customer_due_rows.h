@@ -3,13 +3,17 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 namespace localbackend {
 
 struct CallContext;
 
+class LocalStore;
+
 /// A customer's two rows in `customer_due`: the "person" row holds the due, the "record" row the history
-/// (`buy_hist`, a list of entries). Steps that change them keep what they changed in their effect, under the keys
-/// below, so that reverting one step takes back that step alone.
+/// (`buy_hist`, a list of entries, kept an entry a row in `customer_due_entry`). Steps that change them keep what
+/// they changed in their effect, under the keys below, so that reverting one step takes back that step alone.
 namespace CustomerDueRows {
 
 /// Effect keys: what the step added to the person's due and to the record row's amount, whether it created each
@@ -21,6 +25,17 @@ inline constexpr const char* kRecordCreated = "record_created";
 inline constexpr const char* kEntry = "entry";
 
 QJsonObject match(const QString& uid, const QString& kind, const QString& mobile);
+
+/// Keeps the history an entry a row: a list written into a "record" row's `buy_hist` (by any writer) becomes its
+/// entries, and the entries go with their row. Rows of a file written before are moved when it opens.
+void keepHistoryApart(LocalStore& store);
+
+/// The amount of the caller's "record" row of `mobile`, read without its history; nothing without the row.
+std::optional<double> recordAmount(CallContext& ctx, const QString& mobile);
+
+/// Adds one entry to the end of the history of `mobile`'s record row without reading or rewriting the others; a
+/// history that was not a list (written by hand) starts over as one.
+void appendEntry(CallContext& ctx, const QString& mobile, const QJsonObject& entry);
 
 /// The customer's due as it stands: the amount of the caller's person row of `mobile` (trimmed), never below 0;
 /// 0 without a mobile number or a row.

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -611,9 +612,17 @@ bool LocalBackend::start(QString* error)
         return failWith(QStringLiteral("no data folder given"));
     if (!QDir().mkpath(d->options.dataDir))
         return failWith(QStringLiteral("cannot create %1").arg(d->options.dataDir));
+    const QString storePath = QDir(d->options.dataDir).filePath(kStoreFile);
+    // The keys are written before the data file is first made, and the file is never empty once it is made: a
+    // folder with keys and an empty file has lost the file's contents (a copy cut short, a full disk). Taking it as
+    // a new shop would lose every write, and the write-ahead log beside it would be rewritten.
+    if (QFile::exists(QDir(d->options.dataDir).filePath(kSecretFile)) && QFileInfo(storePath).exists()
+        && QFileInfo(storePath).size() == 0)
+        return failWith(QStringLiteral("the data file %1 is damaged (it is empty, though the keys beside it show this "
+                                       "folder has held a shop's data) and was left as it is. %2")
+                            .arg(storePath, StorageFault::advice(storePath)));
     if (!d->loadKeys(&problem))
         return failWith(problem);
-    const QString storePath = QDir(d->options.dataDir).filePath(kStoreFile);
     // Password hashes live in this file: readable by the owner only, like the keys.
     if (!QFile::exists(storePath) && !writePrivateFile(storePath, {}))
         return failWith(QStringLiteral("cannot write %1").arg(storePath));
@@ -649,7 +658,11 @@ bool LocalBackend::start(QString* error)
     if (!d->listener.listen(d->options.port, &problem)) {
         d->readers.close();
         d->store.close();
-        return failWith(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(d->options.port).arg(problem));
+        return failWith(QStringLiteral("cannot listen on 127.0.0.1:%1: %2. Another local backend may be running "
+                                       "on this port: stop it, or pick another port with --port or "
+                                       "CORVANTA_LOCAL_PORT.")
+                            .arg(d->options.port)
+                            .arg(problem));
     }
     d->auth->settings().issuer = url() + QStringLiteral("/auth/v1");
     d->running = true;
@@ -665,6 +678,15 @@ void LocalBackend::stop()
     d->listener.close();
     d->hub->dropAll();
     d->readers.close();
+    // Everything the write-ahead log holds goes into the file, so the file alone is complete: a copy of it made
+    // after a clean stop lacks nothing.
+    try {
+        if (!StorageFault::refusesWrites(d->storeFile))
+            d->store.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const SqliteError& e) {
+        qCWarning(lcLocalBackend).noquote()
+            << "local backend: cannot copy the write-ahead log into" << d->storeFile << "at stop:" << e.message();
+    }
     d->store.close();
 }
 
@@ -764,9 +786,9 @@ QJsonArray LocalBackend::rows(const QString& table, const QJsonObject& match)
 
 void LocalBackend::registerRpc(const QString& name, Handler handler)
 {
-    // Every procedure that stores something stores its ids and names as sent: they are checked once, here.
+    // Every procedure that stores something stores its texts as sent: they are checked once, here.
     d->rpcs.insert(name, [handler = std::move(handler)](CallContext& ctx, const QJsonObject& args) {
-        checkIdsAndNames(args);
+        checkTextArgs(args);
         return handler(ctx, args);
     });
 }
@@ -778,7 +800,10 @@ void LocalBackend::registerReadRpc(const QString& name, TextHandler handler)
 
 void LocalBackend::registerFunction(const QString& name, Handler handler)
 {
-    d->functions.insert(name, std::move(handler));
+    d->functions.insert(name, [handler = std::move(handler)](CallContext& ctx, const QJsonObject& args) {
+        checkTextArgs(args);
+        return handler(ctx, args);
+    });
 }
 
 void LocalBackend::registerOpenRoute(const QString& prefix, OpenRoute route)

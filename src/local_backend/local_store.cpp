@@ -87,6 +87,7 @@ void LocalStore::open(const QString& path)
     m_pending.clear();
     m_marks.clear();
     checkIntegrity();
+    checkWritable();
     // WAL with NORMAL sync: a committed transaction survives the process being killed.
     m_db.exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;"));
     SqlFilter::registerFunctions(m_db.handle());
@@ -114,7 +115,8 @@ void LocalStore::checkIntegrity()
     } catch (const SqliteError& e) {
         // A file that cannot be read or written (a read-only folder, say) is not damaged: it is named as it is.
         if (e.isStorageFault() && !e.isDamage())
-            throw SqliteError(QStringLiteral("cannot read or write the data file %1: %2").arg(m_db.path(), e.message()),
+            throw SqliteError(QStringLiteral("cannot read or write the data file %1: %2. %3")
+                                  .arg(m_db.path(), e.message(), writeAdvice(m_db.path())),
                               e.code(), m_db.path());
         if (!e.isDamage())
             throw;
@@ -131,6 +133,34 @@ void LocalStore::checkIntegrity()
     throw SqliteError(QStringLiteral("the data file %1 is damaged (%2) and was left as it is. %3")
                           .arg(path, problem, StorageFault::advice(path)),
                       SQLITE_CORRUPT, path);
+}
+
+QString LocalStore::writeAdvice(const QString& file)
+{
+    return QStringLiteral("Give the user this server runs as the right to write it and the folder it is in: make that "
+                          "user the owner of %1 (and of its -wal and -shm files, if there), or change their "
+                          "permissions to allow it writing.")
+        .arg(file);
+}
+
+void LocalStore::checkWritable()
+{
+    // SQLite opens a file it may not write for reading without a word, and the first sign-in would then fail.
+    // A change that is rolled back at once tells, and leaves the file as it was.
+    try {
+        m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const int version = m_db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+        m_db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        m_db.exec(QStringLiteral("ROLLBACK"));
+    } catch (const SqliteError& e) {
+        if (sqlite3_get_autocommit(m_db.handle()) == 0)
+            sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        const QString path = m_db.path();
+        close();
+        throw SqliteError(
+            QStringLiteral("cannot write the data file %1 (%2). %3").arg(path, e.message(), writeAdvice(path)),
+            e.code(), path);
+    }
 }
 
 void LocalStore::openReader(const QString& path)
@@ -671,6 +701,14 @@ QString LocalStore::columnList(const TableDecl& table) const
     return cols.join(QStringLiteral(", "));
 }
 
+QString LocalStore::readColumnList(const TableDecl& table) const
+{
+    QStringList cols { QStringLiteral("rowid") };
+    for (const ColumnDecl& c : table.columns)
+        cols.append(c.readSql.isEmpty() ? SqlFilter::quoted(c.name) : c.readSql);
+    return cols.join(QStringLiteral(", "));
+}
+
 QJsonObject LocalStore::rowFrom(const TableDecl& table, SqliteStatement& st, int first) const
 {
     QJsonObject row;
@@ -700,9 +738,9 @@ QList<QJsonObject> LocalStore::query(const TableDecl& table, const QString& wher
     const QString from = indexedBy.isEmpty()
         ? SqlFilter::quoted(table.name)
         : QStringLiteral("%1 INDEXED BY %2").arg(SqlFilter::quoted(table.name), SqlFilter::quoted(indexedBy));
-    SqliteStatement& st
-        = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
-                        .arg(columnList(table), from, where, tail.isEmpty() ? QStringLiteral("ORDER BY rowid") : tail));
+    SqliteStatement& st = statement(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
+            .arg(readColumnList(table), from, where, tail.isEmpty() ? QStringLiteral("ORDER BY rowid") : tail));
     st.bindAll(binds + tailBinds);
     while (st.step())
         out.append(rowFrom(table, st, 1));
@@ -833,8 +871,8 @@ LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, 
     Page page;
     try {
         if (jsonColumns) {
-            SqliteStatement& st
-                = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4").arg(columnList(table), from, where, tail));
+            SqliteStatement& st = statement(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4").arg(readColumnList(table), from, where, tail));
             st.bindAll(binds + tailBinds);
             QList<QByteArray> keys;
             for (const auto& [key, column] : *jsonColumns) {

@@ -44,6 +44,11 @@ public:
     void openReader(const QString& path);
     void close();
     SqliteDb& db() { return m_db; }
+    /// Tries a change and rolls it back: throws SqliteError naming the file and what to do (its owner or
+    /// permissions), and closes it, when the file cannot be written. open() runs it before anything else writes.
+    void checkWritable();
+    /// What to do about a data file the server cannot write, named in full.
+    static QString writeAdvice(const QString& file);
 
     /// Throws Fault (404, PGRST205) for a table that is not declared.
     const TableDecl& table(const QString& name) const;
@@ -161,7 +166,9 @@ private:
     QJsonObject completeRow(const TableDecl& table, const QJsonObject& values, const Caller& caller) const;
     void touch(const TableDecl& table, const QJsonObject& given, QJsonObject& row) const;
 
+    /// The columns as stored (what writes return), and as read (a column kept apart read back from where it is).
     QString columnList(const TableDecl& table) const;
+    QString readColumnList(const TableDecl& table) const;
     QJsonObject rowFrom(const TableDecl& table, SqliteStatement& st, int first) const;
     QList<QJsonObject> query(const TableDecl& table, const QString& where, const QVariantList& binds,
                              const QString& tail = {}, const QVariantList& tailBinds = {},

@@ -6,15 +6,24 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -93,6 +102,67 @@ std::unique_ptr<QLockFile> holdDataFolder(const QString& dataDir)
     return nullptr;
 }
 
+/// The columns by which the program finds its row of `app_update_control`: a row without one of them matches no
+/// program, so a typing slip would go unnoticed. Names the first one missing or blank; empty when all are there. A
+/// row that names its `id` changes a stored row and may leave them out, but not blank them.
+QString missingUpdateControlColumn(const QJsonObject& row)
+{
+    for (const char* name : { "app_name", "platform", "build_type" }) {
+        const QJsonValue v = row.value(QLatin1String(name));
+        if (v.isUndefined() && row.contains(QStringLiteral("id")))
+            continue;
+        if (!v.isString() || v.toString().trimmed().isEmpty())
+            return QString::fromLatin1(name);
+    }
+    return {};
+}
+
+#ifdef Q_OS_UNIX
+int g_stopPipe[2] = { -1, -1 };
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_stopPipe[1], &byte, 1);
+}
+
+/// SIGTERM and Ctrl+C (SIGINT) end the event loop, so the server stops as it would on its own: the write-ahead log
+/// goes into the data file and the file alone holds every write. The handler only writes to a pipe; the loop reads it.
+void stopCleanlyOnSignals(QCoreApplication& app)
+{
+    if (::pipe(g_stopPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = &onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+#elif defined(Q_OS_WIN)
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    if (event == CTRL_CLOSE_EVENT)
+        Sleep(5000); // the process ends when this returns: give the loop time to stop the server
+    return TRUE;
+}
+
+void stopCleanlyOnSignals(QCoreApplication&)
+{
+    SetConsoleCtrlHandler(&onConsoleEvent, TRUE);
+}
+#else
+void stopCleanlyOnSignals(QCoreApplication&) { }
+#endif
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -146,6 +216,25 @@ int main(int argc, char* argv[])
             std::fputs("corvanta-local-backend: --admin-upsert needs the row as a JSON object\n", stderr);
             return 2;
         }
+        const QString table = parser.value(adminOption);
+        if (table == QLatin1String("app_update_control")) {
+            if (const QString missing = missingUpdateControlColumn(row.object()); !missing.isEmpty()) {
+                std::fprintf(stderr,
+                             "corvanta-local-backend: an app_update_control row needs %s: the program finds its row "
+                             "by app_name, platform and build_type, and no program matches a row without it\n",
+                             qUtf8Printable(missing));
+                return 2;
+            }
+        }
+        // A mistyped folder would otherwise become a new, empty one that no server uses.
+        const QString dataFile = QDir(options.dataDir).filePath(QStringLiteral("backend.sqlite"));
+        if (!QFileInfo::exists(dataFile)) {
+            std::fprintf(stderr,
+                         "corvanta-local-backend: %s holds no data file (backend.sqlite); nothing was written. Give "
+                         "--data the folder a server uses (a server started with --data on a new folder makes it).\n",
+                         qUtf8Printable(QDir::toNativeSeparators(options.dataDir)));
+            return 1;
+        }
         int rc = 0;
         if (upsertThroughServer(options.dataDir, options.port, parser.value(adminOption), row.object(), &rc))
             return rc;
@@ -180,6 +269,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "corvanta-local-backend: %s\n", error.toUtf8().constData());
         return 1;
     }
+    stopCleanlyOnSignals(app);
     printLine(QStringLiteral("url: ") + backend.url());
     printLine(QStringLiteral("anon key: ") + backend.anonKey());
     if (parser.isSet(demoOption) || options.demoLongNames) {

@@ -87,31 +87,26 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
                               { QStringLiteral("action"), action },
                               { QStringLiteral("record"), record },
                               { QStringLiteral("perform"), argText(args, "p_perform_by") } };
+    // The history is added to, never read: an action costs the same however long the customer's history is.
     const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
-    const QJsonArray records = ctx.backend->rows(kDueTable, recordKey);
-    const double recordBefore
-        = records.isEmpty() ? 0.0 : records.first().toObject().value(QStringLiteral("amount")).toDouble();
-    if (records.isEmpty()) {
+    const std::optional<double> recordAmount = CustomerDueRows::recordAmount(ctx, mobile);
+    const double recordBefore = recordAmount.value_or(0.0);
+    if (!recordAmount) {
         QJsonObject row = recordKey;
         row.insert(QStringLiteral("name"), person.value(QStringLiteral("name")));
         row.insert(QStringLiteral("amount"), after);
-        row.insert(QStringLiteral("buy_hist"), QJsonArray { entry });
         ctx.backend->insertRow(kDueTable, row);
     } else {
-        // A history that is not a list (written by hand) starts over as a list.
-        const QJsonValue stored = records.first().toObject().value(QStringLiteral("buy_hist"));
-        QJsonArray history = stored.isArray() ? stored.toArray() : QJsonArray();
-        history.append(entry);
-        ctx.backend->updateRows(kDueTable, recordKey,
-                                { { QStringLiteral("amount"), after }, { QStringLiteral("buy_hist"), history } });
+        ctx.backend->updateRows(kDueTable, recordKey, { { QStringLiteral("amount"), after } });
     }
+    CustomerDueRows::appendEntry(ctx, mobile, entry);
 
     if (action == kCollect)
         addCollected(ctx, day, amount, 1);
     effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round3(after - before));
     effect.insert(QLatin1String(CustomerDueRows::kPersonCreated), false);
     effect.insert(QLatin1String(CustomerDueRows::kRecordChange), round3(after - recordBefore));
-    effect.insert(QLatin1String(CustomerDueRows::kRecordCreated), records.isEmpty());
+    effect.insert(QLatin1String(CustomerDueRows::kRecordCreated), !recordAmount.has_value());
     effect.insert(QLatin1String(CustomerDueRows::kEntry), entry);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     effect.insert(QStringLiteral("collected"), action == kCollect ? amount : 0.0);
@@ -332,6 +327,7 @@ void registerMoneyProcedures(LocalBackend& backend)
     AppliedKeys::registerRevert(kAddCost, &revertAddCost);
     backend.registerRpc(kPayCompany, &payCompanyDue);
     AppliedKeys::registerRevert(kPayCompany, &revertPayCompany);
+    CustomerDueRows::keepHistoryApart(backend.store());
     backend.registerRpc(QStringLiteral("customer_due_action"), &customerDueAction);
     AppliedKeys::registerRevert(QStringLiteral("customer_due_action"), &revertDueAction);
     backend.registerRpc(QStringLiteral("update_daily_cash_outin"), &updateDailyCashOutIn);

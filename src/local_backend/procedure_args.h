@@ -43,15 +43,24 @@ inline QString argTextTrimmed(const QJsonObject& args, const char* name)
 constexpr qsizetype kLongestIdOrName = 1000;
 
 /// Refuses an id or name that holds a control character (22023 "<name> must not hold control characters": a NUL,
-/// an escape, a line break, DEL, a C1 control, or a bidirectional mark, embedding, override or isolate, which
-/// would turn what every list and receipt shows around) or that is longer than kLongestIdOrName (22001 "value too
-/// long"). A tab pasted with a name is a blank and is kept. `name` is the parameter's, for the refusal.
+/// an escape, a line break (U+2028 and U+2029 too), DEL, a C1 control, or a bidirectional mark, embedding, override
+/// or isolate, which would turn what every list and receipt shows around) or that is longer than kLongestIdOrName
+/// (22001 "value too long"). A tab pasted with a name is a blank and is kept. `name` is the parameter's, for the
+/// refusal.
 void checkIdOrName(const QString& text, const QString& name);
 
-/// Every id and name argument of a procedure call, and those of its lines (`p_items`, an array or its JSON text),
-/// through checkIdOrName. Free texts (record texts, reasons, notes, shop texts) may hold line breaks and are not
-/// ids or names.
-void checkIdsAndNames(const QJsonObject& args);
+/// The longest free text (a record text, a reason, a note, a shop text) a procedure or a client's write stores: a
+/// customer's record text of a memo of some hundred lines, each with the longest name, fits well; a text that would
+/// make each reading of a customer's history or a list of records carry megabytes does not.
+constexpr qsizetype kLongestFreeText = 256 * 1024;
+
+/// Refuses a free text longer than kLongestFreeText (22001 "value too long"). Line breaks are a free text's own.
+void checkFreeText(const QString& text, const QString& name);
+
+/// Every text argument of a procedure call, and those of its lines (`p_items`, an array or its JSON text), anywhere
+/// in the call: ids, names and the day or date-time texts stored beside them through checkIdOrName, every other
+/// text (record texts, reasons, notes, shop texts, which may hold line breaks) through checkFreeText.
+void checkTextArgs(const QJsonObject& args);
 
 // --- number parameters ---------------------------------------------------------------------------
 // Clients send numbers as JSON numbers or as their text ("120.0", blanks around it allowed). Each reader below

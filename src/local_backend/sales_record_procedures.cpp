@@ -877,7 +877,7 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
                                { QStringLiteral("customer"), QStringLiteral("record") },
                                { QStringLiteral("mobile"), mobile } };
     const QJsonArray records = ctx.backend->rows(table, record);
-    QJsonArray history
+    const QJsonArray history
         = records.isEmpty() ? QJsonArray() : records.first().toObject().value(QStringLiteral("buy_hist")).toArray();
     const QList<ReturnDue> dues = returnDuesOf(ctx, memoId, history);
     if (dues.isEmpty())
@@ -908,25 +908,25 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
         ctx.backend->updateRows(table, person, values);
     }
 
-    history.append(QJsonObject { { QStringLiteral("date"), argText(args, "p_record_date_time") },
-                                 { QStringLiteral("action"), QStringLiteral("return") },
-                                 { QStringLiteral("record"), text },
-                                 { QStringLiteral("perform"), argText(args, "p_perform_by") },
-                                 { QStringLiteral("memo_id"), memoId },
-                                 { QStringLiteral("return_no"), due->number },
-                                 { QStringLiteral("collected"), due->unrecorded } });
     if (records.isEmpty()) {
         QJsonObject row = record;
         row.insert(QStringLiteral("name"), name);
         row.insert(QStringLiteral("amount"), standing);
-        row.insert(QStringLiteral("buy_hist"), history);
         ctx.backend->insertRow(table, row);
     } else {
-        QJsonObject values { { QStringLiteral("amount"), standing }, { QStringLiteral("buy_hist"), history } };
+        QJsonObject values { { QStringLiteral("amount"), standing } };
         if (!name.isEmpty())
             values.insert(QStringLiteral("name"), name);
         ctx.backend->updateRows(table, record, values);
     }
+    CustomerDueRows::appendEntry(ctx, mobile,
+                                 QJsonObject { { QStringLiteral("date"), argText(args, "p_record_date_time") },
+                                               { QStringLiteral("action"), QStringLiteral("return") },
+                                               { QStringLiteral("record"), text },
+                                               { QStringLiteral("perform"), argText(args, "p_perform_by") },
+                                               { QStringLiteral("memo_id"), memoId },
+                                               { QStringLiteral("return_no"), due->number },
+                                               { QStringLiteral("collected"), due->unrecorded } });
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
                          { QStringLiteral("mobile"), mobile },
                          { QStringLiteral("amount"), standing },

@@ -101,6 +101,15 @@ public:
     Decl& numericZero(const QString& n) { return add(n, ColumnType::Numeric, ColumnDefault::Value, 0); }
     Decl& boolean(const QString& n, bool def) { return add(n, ColumnType::Bool, ColumnDefault::Value, def); }
     Decl& json(const QString& n) { return add(n, ColumnType::Json); }
+    Decl& jsonReadAs(const QString& n, const QString& sql)
+    {
+        add(n, ColumnType::Json);
+        for (ColumnDecl& c : m_t.columns) {
+            if (c.name == n)
+                c.readSql = sql;
+        }
+        return *this;
+    }
     Decl& jsonObject(const QString& n) { return add(n, ColumnType::Json, ColumnDefault::Value, QJsonObject()); }
     Decl& timestamp(const QString& n) { return add(n, ColumnType::Timestamptz); }
     Decl& now(const QString& n) { return add(n, ColumnType::Timestamptz, ColumnDefault::Now); }
@@ -306,12 +315,31 @@ QList<TableDecl> declare()
              .text("mobile")
              .text("name")
              .numericZero("amount")
-             .json("buy_hist")
+             // The "record" row's history is kept an entry a row in `customer_due_entry` (a history written here
+             // as a list moves there), so that an action adds its entry without reading or rewriting the others;
+             // a read gives the entries back as the list, oldest first. Anything else written here is kept as it is.
+             .jsonReadAs(
+                 "buy_hist",
+                 QStringLiteral(
+                     "CASE WHEN \"customer_due\".\"customer\" = 'record' AND \"customer_due\".\"buy_hist\" IS NULL "
+                     "THEN (SELECT json_group_array(json(x.entry)) FROM (SELECT e.entry FROM customer_due_entry e "
+                     "WHERE e.uid = \"customer_due\".\"uid\" AND e.mobile = \"customer_due\".\"mobile\" "
+                     "ORDER BY e.id) x) ELSE \"customer_due\".\"buy_hist\" END"))
              .now("created_at")
              // A customer is added with an opening due; later dues move only through the due procedures.
              .insertOnly()
              .clientInserts({ uid, "customer", "mobile", "name", "amount" })
              .clientNotNegative({ "amount" })
+             .build();
+    // A customer's due history, an entry (its JSON text) a row, oldest first: the `buy_hist` of the customer's
+    // "record" row in `customer_due`, which reads them back.
+    t << Decl("customer_due_entry")
+             .serialId()
+             .owner(uid)
+             .serverOnly()
+             .index({ uid, "mobile" })
+             .text("mobile")
+             .text("entry")
              .build();
     t << Decl("cli_company")
              .owner("won_uid")

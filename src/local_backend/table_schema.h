@@ -27,6 +27,9 @@ struct ColumnDecl
     ColumnDefault defaultKind = ColumnDefault::None;
     QJsonValue defaultValue;
     bool touchedOnUpdate = false; // set to the time of every change, as the server's trigger does
+    /// When set, the SQL a read of the column gives instead of its stored value (the row's table is named in
+    /// full): for a column whose value is kept apart, in rows of a table of its own. Writes name the column.
+    QString readSql;
 };
 
 /// What one kind of caller may do with a table's rows.

@@ -247,6 +247,11 @@ void TstLocalBackendAuth::attemptsAreLimitedPerEmailAndPerAddress()
         QCOMPARE(limited.object().value("error_code").toString(), QString("over_request_rate_limit"));
         const int retry = limited.header("Retry-After").toInt();
         QVERIFY2(retry > 0 && retry <= 600, limited.header("Retry-After").constData());
+        // The user is told how long to wait, in the words the sign-in page shows.
+        const QString message = limited.object().value("msg").toString();
+        QVERIFY2(message.startsWith("Request rate limit reached") && message.contains("Try again in")
+                     && message.contains(QRegularExpression("\\b(10|[1-9]) minutes?\\b")),
+                 qPrintable(message));
     }
     // Other addresses are not held up by it, until the client address has made 8 attempts
     // (refused ones are not counted).
