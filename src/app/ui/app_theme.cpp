@@ -1,6 +1,7 @@
 #include "ui/app_theme.h"
 
 #include "ui/common/dialog_frame.h"
+#include "ui/common/tool_tip_text.h"
 #include "ui/focus_mark_style.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ void AppTheme::apply(QApplication& app)
 
     app.setStyleSheet(styleSheet());
     DialogFrame::install(app);
+    ToolTipText::install(app);
 }
 
 void AppTheme::prepareFonts()

@@ -123,7 +123,8 @@ private slots:
         QVERIFY(cut->width() <= 300);
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), cut->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(cut, &help);
-        QTRY_COMPARE(QToolTip::text(), kWrapUnbroken);
+        // Whole, in lines that fit on the screen.
+        QTRY_COMPARE(QToolTip::text().remove(u'\n'), kWrapUnbroken);
         QToolTip::hideText();
         QHelpEvent other(QEvent::ToolTip, QPoint(5, 5), whole->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(whole, &other);

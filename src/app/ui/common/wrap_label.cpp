@@ -1,5 +1,6 @@
 #include "ui/common/wrap_label.h"
 
+#include "ui/common/tool_tip_text.h"
 #include "utils/plain_text.h"
 
 #include <QHelpEvent>
@@ -13,6 +14,26 @@ namespace {
 // A label with room for more lines asks for no more width than this many average characters: a long name wraps
 // instead of making its dialog or card as wide as the name.
 constexpr int kWrappedHintChars = 40;
+
+/// An elided line that stops inside a word stops after the word before it instead, when that still fills half
+/// the line: "Paracetamol Extended …" rather than "Paracetamol Extended Rel…". A word as long as the line is cut.
+QString atWordEnd(const QString& elided, const QString& whole, const QFontMetrics& fm, int width)
+{
+    const QChar ellipsis(0x2026);
+    if (elided == whole || !elided.endsWith(ellipsis))
+        return elided;
+    const QString kept = elided.chopped(1);
+    if (kept.isEmpty() || kept.size() >= whole.size() || !whole.startsWith(kept) || kept.back().isSpace()
+        || whole.at(kept.size()).isSpace())
+        return elided;
+    const qsizetype blank = kept.lastIndexOf(QLatin1Char(' '));
+    if (blank <= 0)
+        return elided;
+    const QString words = kept.left(blank).trimmed();
+    if (words.isEmpty() || fm.horizontalAdvance(words) * 2 < width)
+        return elided;
+    return words + QLatin1Char(' ') + ellipsis;
+}
 
 } // namespace
 
@@ -81,8 +102,8 @@ QStringList WrapLabel::layoutLines(int width, bool* cut) const
             if (m_maxLines > 0 && int(lines.size()) == m_maxLines - 1) {
                 const QString rest = shown.mid(line.textStart()).trimmed();
                 const bool more = p + 1 < paragraphs.size();
-                const QString last
-                    = fm.elidedText(more ? rest + QStringLiteral(" \u2026") : rest, Qt::ElideRight, width);
+                const QString candidate = more ? rest + QStringLiteral(" \u2026") : rest;
+                const QString last = atWordEnd(fm.elidedText(candidate, Qt::ElideRight, width), candidate, fm, width);
                 *cut = more || last != rest;
                 lines << last;
                 layout.endLayout();
@@ -142,7 +163,7 @@ bool WrapLabel::event(QEvent* event)
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         // The whole text is reachable wherever it is cut; an uncut one needs no tooltip.
         if (isCut())
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), PlainText::singleLine(text()), this);
+            ToolTipText::show(static_cast<QHelpEvent*>(event)->globalPos(), PlainText::singleLine(text()), this);
         else
             QToolTip::hideText();
         return true;

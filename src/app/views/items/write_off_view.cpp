@@ -11,6 +11,7 @@
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "utils/local_session.h"
 #include "views/widgets/card_list_area.h"
 #include "views/widgets/item_card.h"
@@ -568,12 +569,15 @@ QWidget* WriteOffView::recordCard(const WriteOffRules::Record& record) const
             AppTheme::setRole(l, role);
         return l;
     };
-    auto* name = label(record.itemName, "recordName", AppTheme::Role::strong);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(name);
-    auto* company = label(record.company, "recordCompany", AppTheme::Role::caption);
-    company->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(company);
+    // One line each, ending in an ellipsis with the whole name as the tooltip when it is longer than the card.
+    const auto oneLine = [&](const QString& text, const char* objectName, const char* role) {
+        auto* l = new WrapLabel(text, 1);
+        l->setObjectName(QLatin1String(objectName));
+        AppTheme::setRole(l, role);
+        return l;
+    };
+    layout->addWidget(oneLine(record.itemName, "recordName", AppTheme::Role::strong));
+    layout->addWidget(oneLine(record.company, "recordCompany", AppTheme::Role::caption));
     auto* figures = new QHBoxLayout;
     figures->addWidget(label(record.qty, "recordQty"), 1, Qt::AlignLeft);
     figures->addWidget(label(record.byp, "recordByp"), 1, Qt::AlignHCenter);

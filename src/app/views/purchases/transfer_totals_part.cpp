@@ -2,6 +2,7 @@
 
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
+#include "ui/common/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -79,7 +80,9 @@ TransferTotalsPart::TransferTotalsPart(QWidget* parent)
     AppTheme::setRole(method, AppTheme::Role::quietText);
     auto* paidBy = new QLabel(QStringLiteral("Paid by:"));
     AppTheme::setRole(paidBy, AppTheme::Role::quietText);
-    m_payLabel = new QLabel;
+    // A split over long-named methods ends in an ellipsis within the box, with the whole split as the tooltip;
+    // a press on it still reaches the box, as a label leaves presses to what holds it.
+    m_payLabel = new WrapLabel(QString(), 1);
     m_payLabel->setObjectName(QStringLiteral("transferMethodLabel"));
     m_payTotal = new QLabel;
     m_payTotal->setObjectName(QStringLiteral("transferMethodTotal"));
@@ -91,12 +94,11 @@ TransferTotalsPart::TransferTotalsPart(QWidget* parent)
     auto* wallet = new QLabel;
     wallet->setObjectName(QStringLiteral("transferWalletIcon"));
     wallet->setPixmap(svgPixmap(kWalletSvg, 22));
-    for (QLabel* l : { method, paidBy, m_payLabel, m_payTotal, wallet })
+    for (QLabel* l : { method, paidBy, m_payTotal, wallet })
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
     payRow->addWidget(method);
     payRow->addWidget(paidBy);
-    payRow->addWidget(m_payLabel);
-    payRow->addStretch(1);
+    payRow->addWidget(m_payLabel, 1);
     payRow->addWidget(m_payTotal);
     payRow->addWidget(wallet);
     connect(m_payBox, &QPushButton::clicked, this, &TransferTotalsPart::paymentClicked);

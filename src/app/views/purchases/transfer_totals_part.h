@@ -7,6 +7,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class WrapLabel;
 
 /// What the stock transfer page shows under its list: Total Buy Price and Total MRP, "Transfer For", the payment
 /// box (the split, or "Not Paid" for a transfer with no amount), "Save Transfer" and the note of an unfinished
@@ -39,7 +40,7 @@ private:
     QLineEdit* m_transferFor = nullptr;
     QLabel* m_transferForErrorLabel = nullptr;
     QPushButton* m_payBox = nullptr;
-    QLabel* m_payLabel = nullptr;
+    WrapLabel* m_payLabel = nullptr;
     QLabel* m_payTotal = nullptr;
     QPushButton* m_saveButton = nullptr;
     QLabel* m_pendingNote = nullptr;

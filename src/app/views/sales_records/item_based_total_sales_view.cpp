@@ -157,8 +157,9 @@ ItemBasedTotalSalesView::ItemBasedTotalSalesView(std::shared_ptr<DashboardBacken
 
 QStringList ItemBasedTotalSalesView::valueCells(const ItemTotal& total)
 {
-    return { QString::number(total.qty), Amounts::reportText(total.bmp), Amounts::reportText(total.bby),
-             Amounts::reportText(total.csp) };
+    // Money to the cent, as Sales Records and Sales History show it.
+    return { QString::number(total.qty), Amounts::historyText(total.bmp), Amounts::historyText(total.bby),
+             Amounts::historyText(total.csp) };
 }
 
 void ItemBasedTotalSalesView::buildLayout()

@@ -37,7 +37,7 @@ public:
     bool isMonthPanelLoading() const { return m_panelLoading; }
     const QList<ItemTotal>& monthRows() const { return m_monthRows; }
 
-    /// The four cells of a value table: QTY, MRP, BYP, SLP.
+    /// The four cells of a value table: QTY, MRP, BYP, SLP; the money without trailing zeros, to the cent.
     static QStringList valueCells(const ItemTotal& total);
 
 protected:

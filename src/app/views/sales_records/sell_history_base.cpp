@@ -6,6 +6,7 @@
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
+#include "ui/common/wrap_label.h"
 #include "views/widgets/scroll_paging.h"
 
 #include <QComboBox>
@@ -26,6 +27,8 @@ namespace {
 enum HistoryBodyPage { HistoryBusyPage, HistoryEmptyPage, HistoryListPage };
 
 constexpr int kHistoryCardGap = 10;
+// A card's item name takes at most this many lines.
+constexpr int kHistoryNameLines = 2;
 
 QLabel* label(const QString& text, const QString& name, const char* role, QWidget* parent)
 {
@@ -413,10 +416,12 @@ QString SellHistoryBase::nameText(const QJsonObject& row) const
 QStringList SellHistoryBase::valueTexts(const QJsonObject& row) const
 {
     QStringList out;
-    for (const char* key : { "aqn", "bby", "bmp", "csp" }) {
-        const double v = readNum(row.value(QLatin1String(key)));
-        out << (m_config.salesRecords ? Amounts::reportText(v) : Amounts::historyText(v));
-    }
+    // Money is shown to the cent on every page, so a sale reads the same here as on Sales History; a quantity
+    // of "Sales Records" keeps its three decimals.
+    const double qty = readNum(row.value(QStringLiteral("aqn")));
+    out << (m_config.salesRecords ? Amounts::reportText(qty) : Amounts::historyText(qty));
+    for (const char* key : { "bby", "bmp", "csp" })
+        out << Amounts::historyText(readNum(row.value(QLatin1String(key))));
     return out;
 }
 
@@ -428,8 +433,11 @@ QWidget* SellHistoryBase::buildItemCard(const QJsonObject& row, QWidget* parent)
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(12, 8, 12, 8);
     v->setSpacing(4);
-    auto* name = label(nameText(row), QStringLiteral("itemName"), AppTheme::Role::sectionTitle, card);
-    name->setWordWrap(true);
+    // A name of any length keeps the card to the list's width: it wraps, inside a word too, and ends in an
+    // ellipsis with the whole name as its tooltip, so the figures under it stay in view.
+    auto* name = new WrapLabel(nameText(row), kHistoryNameLines, card);
+    name->setObjectName(QStringLiteral("itemName"));
+    AppTheme::setRole(name, AppTheme::Role::sectionTitle);
     v->addWidget(name);
     auto* values = new QWidget(card);
     auto* h = new QHBoxLayout(values);
@@ -446,9 +454,14 @@ QWidget* SellHistoryBase::buildItemCard(const QJsonObject& row, QWidget* parent)
         QString date = row.value(QStringLiteral("date_time")).toString();
         if (date.isEmpty())
             date = row.value(QStringLiteral("history_date")).toString();
-        v->addWidget(label(QStringLiteral("Sold by: ") + seller, QStringLiteral("soldBy"),
-                           AppTheme::Role::strongErrorText, card));
-        v->addWidget(label(QStringLiteral("Date: ") + date, QStringLiteral("dateText"), AppTheme::Role::caption, card));
+        auto* soldBy = new WrapLabel(QStringLiteral("Sold by: ") + seller, 1, card);
+        soldBy->setObjectName(QStringLiteral("soldBy"));
+        AppTheme::setRole(soldBy, AppTheme::Role::strongErrorText);
+        v->addWidget(soldBy);
+        auto* dateText = new WrapLabel(QStringLiteral("Date: ") + date, 1, card);
+        dateText->setObjectName(QStringLiteral("dateText"));
+        AppTheme::setRole(dateText, AppTheme::Role::caption);
+        v->addWidget(dateText);
     }
     return card;
 }

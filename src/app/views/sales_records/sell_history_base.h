@@ -31,9 +31,10 @@ class SellHistoryBase : public QWidget
 public:
     struct Config
     {
-        /// "Sales Records": the day drop-down is the title, values in the three-decimal text, an empty name shows
-        /// "Unnamed Item", and a failed page keeps "has more". The history pages: a title with the drop-down at its
-        /// right, values in the two-decimal text, the seller and the date on each card.
+        /// "Sales Records": the day drop-down is the title, the quantity in the three-decimal text, an empty name
+        /// shows "Unnamed Item", and a failed page keeps "has more". The history pages: a title with the drop-down at
+        /// its right, the quantity in the two-decimal text, the seller and the date on each card. Money is in the
+        /// two-decimal text on every page.
         bool salesRecords = false;
         QString objectName;
         QString title; // the history pages' title

@@ -16,6 +16,7 @@
 #include "views/widgets/write_off_dialog.h"
 
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QtTest>
 
 using localbackend::CallContext;
@@ -734,6 +736,82 @@ private slots:
         // The dialog stays a dialog's width; the quantity field and its button are whole beside the name.
         QVERIFY(dialog->width() < 700);
         QVERIFY(dialog->findChild<QLineEdit*>("writeOffQty")->isVisible());
+    }
+
+    void longRecordNamesEndInAnEllipsis_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("name");
+        const QString words = QStringLiteral("Paracetamol Extended Release Paediatric Oral Suspension with Honey ")
+                                  .repeated(5)
+                                  .left(300);
+        const QString unbroken = QStringLiteral("ParacetamolExtendedReleasePaediatricOral").repeated(8).left(300);
+        for (const bool damaged : { false, true }) {
+            for (const int width : { 420, 1000 }) {
+                const char* page = damaged ? "damage" : "expired";
+                QTest::addRow("%s, %d, words", page, width) << damaged << width << words;
+                QTest::addRow("%s, %d, unbroken", page, width) << damaged << width << unbroken;
+            }
+        }
+    }
+
+    void longRecordNamesEndInAnEllipsis()
+    {
+        // A write-off of a long-named item from a long-named supplier: the name and the supplier each keep to one
+        // line of the card, end in an ellipsis (after a whole word where the name has blanks) and are whole in the
+        // tooltip; the figures stay in view.
+        QFETCH(bool, damaged);
+        QFETCH(int, width);
+        QFETCH(QString, name);
+        m_server->registerRpc(
+            damaged ? "get_damage_stock" : "get_expired_stock", [name](CallContext&, const QJsonObject&) {
+                return QJsonValue(QJsonArray { QJsonObject {
+                    { "item_name", name }, { "company", name }, { "qty", 2 }, { "byp", 1234.5 }, { "mrp", 1500 } } });
+            });
+        if (damaged)
+            openDamaged();
+        else
+            openExpired();
+        m_view->resize(width, 800);
+        QTRY_COMPARE(m_view->records().size(), 1);
+        auto* card = m_view->findChild<QFrame*>("writeOffRecordCard");
+        QVERIFY(card);
+        QScrollArea* list = nullptr;
+        for (QWidget* w = card->parentWidget(); w && !list; w = w->parentWidget())
+            list = qobject_cast<QScrollArea*>(w);
+        QVERIFY(list);
+        const auto fits = [&] {
+            if (list->horizontalScrollBar()->maximum() != 0 || card->width() > list->viewport()->width())
+                return false;
+            for (const char* figure : { "recordQty", "recordByp", "recordMrp" }) {
+                auto* l = card->findChild<QLabel*>(figure);
+                if (l->mapTo(card, QPoint(l->width(), 0)).x() > card->width()
+                    || l->width() < l->fontMetrics().horizontalAdvance(l->text()))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(fits());
+        QCOMPARE(card->findChild<QLabel*>("recordMrp")->text(), QString("1500"));
+        for (const char* part : { "recordName", "recordCompany" }) {
+            auto* label = card->findChild<WrapLabel*>(part);
+            QVERIFY2(label, part);
+            QCOMPARE(label->text(), name);
+            QVERIFY(label->mapTo(card, QPoint(label->width(), 0)).x() <= card->width());
+            QVERIFY(label->isCut());
+            const QStringList lines = label->shownLines(label->width());
+            QCOMPARE(lines.size(), 1);
+            QVERIFY(lines.first().endsWith(QChar(0x2026)));
+            if (name.contains(u' ')) {
+                const QString kept = lines.first().chopped(1).trimmed();
+                QVERIFY2(name.startsWith(kept + u' '), qPrintable(lines.first()));
+            }
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(label, &help);
+            QTRY_COMPARE(QToolTip::text().remove(u'\n').remove(u' '), QString(name).remove(u' '));
+            QToolTip::hideText();
+        }
     }
 
     void itemWithoutIdOpensNoDialog()

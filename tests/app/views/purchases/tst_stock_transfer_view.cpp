@@ -17,16 +17,20 @@
 #include "shared/operation_step_log.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "views/purchases/stock_transfer_view.h"
+#include "views/purchases/transfer_totals_part.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/payment_method_dialog.h"
 #include "views/widgets/stock_update_dialog_panel.h"
 
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -230,6 +234,57 @@ private slots:
         OperationStepLog::close();
         StockTransferDB::store().close();
         m_fx.reset();
+    }
+
+    void aLongMethodEndsInAnEllipsisInTheBox_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("name");
+        const QString words
+            = QStringLiteral("Mobile Banking Wallet Merchant Account for Counter Payments ").repeated(6).left(300);
+        const QString unbroken = QStringLiteral("MobileBankingWalletMerchantAccount").repeated(9).left(300);
+        QTest::newRow("420, words") << 420 << words;
+        QTest::newRow("420, unbroken") << 420 << unbroken;
+        QTest::newRow("1000, words") << 1000 << words;
+        QTest::newRow("1000, unbroken") << 1000 << unbroken;
+    }
+
+    void aLongMethodEndsInAnEllipsisInTheBox()
+    {
+        // The transfer paid by a long-named method: the box keeps to the page, the name ends in an ellipsis with
+        // the whole name as its tooltip, the amount stays beside it, and a press on the name opens the split.
+        QFETCH(int, width);
+        QFETCH(QString, name);
+        build();
+        m_view->resize(width, 800);
+        m_view->findChild<TransferTotalsPart*>()->showPayment({ { "bank", 12.5 } }, name, false, 12.5);
+        auto* box = m_view->findChild<QPushButton*>("transferPaymentBox");
+        auto* method = box->findChild<WrapLabel*>("transferMethodLabel");
+        QVERIFY(method);
+        auto* amount = box->findChild<QLabel*>("transferMethodTotal");
+        const auto fits = [&] {
+            const int right = box->mapTo(m_view.get(), QPoint(box->width(), 0)).x();
+            return right <= m_view->width() && method->mapTo(box, QPoint(method->width(), 0)).x() <= box->width()
+                && amount->mapTo(box, QPoint(amount->width(), 0)).x() <= box->width()
+                && amount->width() >= amount->fontMetrics().horizontalAdvance(amount->text());
+        };
+        QTRY_VERIFY(fits());
+        QCOMPARE(method->text(), name);
+        QVERIFY(method->isCut());
+        QVERIFY(method->shownLines(method->width()).first().endsWith(QChar(0x2026)));
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), method->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(method, &help);
+        QTRY_COMPARE(QToolTip::text().remove(u'\n').remove(u' '), QString(name).remove(u' '));
+        QToolTip::hideText();
+        QTest::mouseClick(method, Qt::LeftButton, {}, QPoint(5, method->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [this] {
+                for (auto* d : m_view->findChildren<PaymentMethodDialog*>())
+                    if (d->isVisible())
+                        return true;
+                return false;
+            }(),
+            5000);
     }
 
     void linesHoldTheirValuesAndSupplierKeys()

@@ -78,9 +78,12 @@ private slots:
         QTest::newRow("two buckets of one item: 3 + 2, 10.5 + 4.25")
             << QJsonArray { row("napa", "Napa", 3, 10.5, 150, 140, "2025"), row("napa", "Napa", 2, 4.25, 0, 0) }
             << "Napa" << QStringList { "5", "150", "14.75", "140" };
-        QTest::newRow("2.7 counts 2, values to three decimals")
+        QTest::newRow("2.7 counts 2, money to the cent")
             << QJsonArray { row("ace", "Ace", 2.7, 12.3456, 2.0004, " 7.5 ") } << "Ace"
-            << QStringList { "2", "2", "12.346", "7.5" };
+            << QStringList { "2", "2", "12.35", "7.5" };
+        QTest::newRow("a buy value of 10.584 shows as Sales History shows it")
+            << QJsonArray { row("ace", "Ace", 1, 10.584, 12, 11.996) } << "Ace"
+            << QStringList { "1", "12", "10.58", "12" };
         QTest::newRow("the text 2.5 counts 0, text that is no number is 0")
             << QJsonArray { row("ace", "Ace", "2.5", "abc", "null", true) } << "Ace"
             << QStringList { "0", "0", "0", "0" };

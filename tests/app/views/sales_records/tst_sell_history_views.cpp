@@ -5,14 +5,17 @@
 #include "fake_sales_records_backend.h"
 #include "message_log_capture.h"
 #include "mock_clock.h"
+#include "ui/common/wrap_label.h"
 #include "views/sales_records/day_sell_items_view.h"
 #include "views/sales_records/sell_history_return_view.h"
 #include "views/sales_records/sell_history_view.h"
 
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cstdlib>
@@ -287,7 +290,7 @@ private slots:
         records.show();
         history.show();
         QTRY_VERIFY(!records.isLoading() && !history.isLoading());
-        QCOMPARE(records.valueTexts(row), (QStringList { "2", "2.5", "12.346", "0" }));
+        QCOMPARE(records.valueTexts(row), (QStringList { "2", "2.5", "12.35", "0" }));
         QCOMPARE(history.valueTexts(row), (QStringList { "2", "2.5", "12.35", "0" }));
         QCOMPARE(records.findChild<QLabel*>("itemName")->text(), QString("Unnamed Item"));
         QCOMPARE(history.findChild<QLabel*>("itemName")->text(), QString("  "));
@@ -295,8 +298,130 @@ private slots:
         QCOMPARE(history.findChild<QLabel*>("dateText")->text(), QString("Date: 2026-03-10"));
         QVERIFY(!records.findChild<QLabel*>("soldBy"));
         QVERIFY(records.findChild<QWidget*>("arrangeHint")->isVisible());
-        QCOMPARE(records.findChild<QLabel*>("value2")->text(), QString("12.346"));
+        QCOMPARE(records.findChild<QLabel*>("value2")->text(), QString("12.35"));
         QCOMPARE(history.findChild<QLabel*>("value2")->text(), QString("12.35"));
+    }
+
+    void moneyShowsToTheCentOnEveryPage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("texts");
+        // One sale: a quantity of 1.125 at a buy value of 10.584. Sales Records keeps the quantity's three decimals.
+        QTest::newRow("records") << "records" << QStringList { "1.125", "10.58", "12.5", "11.99" };
+        QTest::newRow("history") << "history" << QStringList { "1.13", "10.58", "12.5", "11.99" };
+        QTest::newRow("returns") << "returns" << QStringList { "1.13", "10.58", "12.5", "11.99" };
+    }
+
+    void moneyShowsToTheCentOnEveryPage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, texts);
+        const QJsonObject row { { "ans", "Napa" }, { "aqn", 1.125 },     { "bby", 10.584 },
+                                { "bmp", 12.5 },   { "csp", "11.9925" }, { "snm", "OWNER" } };
+        auto fake = std::make_shared<FakeSalesRecordsBackend>();
+        fake->dayRows.insert("2026-03-10", QJsonArray { row });
+        auto page = makePage(kind, fake, *m_clock);
+        page->show();
+        QTRY_VERIFY(!page->isLoading());
+        QStringList shown;
+        for (int i = 0; i < 4; ++i)
+            shown << page->findChild<QLabel*>(QString("value%1").arg(i))->text();
+        QCOMPARE(shown, texts);
+    }
+
+    void aLongNameKeepsTheCardsToTheListsWidth_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("name");
+        const QString words = QStringLiteral("Paracetamol Extended Release Paediatric Oral Suspension with Honey ")
+                                  .repeated(5)
+                                  .left(300);
+        const QString unbroken = QStringLiteral("ParacetamolExtendedReleasePaediatricOral").repeated(8).left(300);
+        for (const QString kind : { "records", "history", "returns" }) {
+            for (const int width : { 420, 1000 }) {
+                QTest::addRow("%s, %d, words", qPrintable(kind), width) << kind << width << words;
+                QTest::addRow("%s, %d, unbroken", qPrintable(kind), width) << kind << width << unbroken;
+            }
+        }
+    }
+
+    void aLongNameKeepsTheCardsToTheListsWidth()
+    {
+        // A long-named item sold by a long-named staff user, beside Napa: every card stays as wide as the list, its
+        // name ends in an ellipsis with the whole name as the tooltip, and each card's four figures are in view.
+        QFETCH(QString, kind);
+        QFETCH(int, width);
+        QFETCH(QString, name);
+        const QJsonObject longRow { { "ans", name },
+                                    { "aqn", 1 },
+                                    { "bby", 1234.5 },
+                                    { "bmp", 1500 },
+                                    { "csp", 1450.25 },
+                                    { "snm", name },
+                                    { "date_time", "10-03-2026 09:00 AM" } };
+        const QJsonObject napa { { "ans", "Napa" },
+                                 { "aqn", 2 },
+                                 { "bby", 10.584 },
+                                 { "bmp", 12 },
+                                 { "csp", 11.5 },
+                                 { "snm", "OWNER" },
+                                 { "date_time", "10-03-2026 09:05 AM" } };
+        auto fake = std::make_shared<FakeSalesRecordsBackend>();
+        fake->dayRows.insert("2026-03-10", QJsonArray { longRow, napa });
+        auto page = makePage(kind, fake, *m_clock);
+        page->resize(width, 800);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QTRY_VERIFY(!page->isLoading());
+        auto* list = page->findChild<QScrollArea*>("historyList");
+        const QList<QFrame*> cards = list->widget()->findChildren<QFrame*>("historyCard");
+        QCOMPARE(cards.size(), 2);
+        const auto fits = [&] {
+            if (list->horizontalScrollBar()->maximum() != 0)
+                return false;
+            const int room = list->viewport()->width();
+            for (QFrame* card : cards) {
+                if (card->width() > room)
+                    return false;
+                for (int i = 0; i < 4; ++i) {
+                    auto* value = card->findChild<QLabel*>(QString("value%1").arg(i));
+                    const int left = value->mapTo(list->viewport(), QPoint(0, 0)).x();
+                    if (left < 0 || left + value->width() > room
+                        || value->width() < value->fontMetrics().horizontalAdvance(value->text()))
+                        return false;
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY2(fits(),
+                     qPrintable(QString("list %1 wide, first card %2, scroll range %3")
+                                    .arg(list->viewport()->width())
+                                    .arg(cards.first()->width())
+                                    .arg(list->horizontalScrollBar()->maximum())));
+        QCOMPARE(cards.last()->findChild<QLabel*>("value1")->text(), QString("10.58"));
+        // The long name never reaches past the card's edge; what is cut of it is whole in its tooltip.
+        auto* nameLabel = cards.first()->findChild<WrapLabel*>("itemName");
+        QVERIFY(nameLabel);
+        QCOMPARE(nameLabel->text(), name);
+        QVERIFY(nameLabel->mapTo(cards.first(), QPoint(nameLabel->width(), 0)).x() <= cards.first()->width());
+        if (width == 420)
+            QVERIFY(nameLabel->isCut());
+        if (nameLabel->isCut()) {
+            QVERIFY(nameLabel->shownLines(nameLabel->width()).last().endsWith(QChar(0x2026)));
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), nameLabel->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(nameLabel, &help);
+            QTRY_COMPARE(QToolTip::text().remove(u'\n').remove(u' '), QString(name).remove(u' '));
+            QToolTip::hideText();
+        } else {
+            QCOMPARE(nameLabel->shownLines(nameLabel->width()).join(QString()).remove(u' '),
+                     QString(name).remove(u' '));
+        }
+        if (kind != "records") {
+            auto* soldBy = cards.first()->findChild<QLabel*>("soldBy");
+            QVERIFY(soldBy->mapTo(cards.first(), QPoint(soldBy->width(), 0)).x() <= cards.first()->width());
+            QCOMPARE(soldBy->text(), "Sold by: " + name);
+        }
     }
 
     void readNumReadsOnlyNumbers_data()
