@@ -437,7 +437,8 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QSize>("size");
         for (const QSize size : { QSize(1000, 800), QSize(420, 800) })
-            for (const QString& name : ScreenGallery::soldShotNames())
+            for (const QString& name :
+                 QStringList { QStringLiteral("page-todayItemSales") } + ScreenGallery::soldShotNames())
                 QTest::addRow("%s %dx%d", qPrintable(name), size.width(), size.height()) << name << size;
     }
 
@@ -460,7 +461,7 @@ private slots:
             QVERIFY2(shown->text().endsWith(QChar(0x2026)), qPrintable(shown->text()));
             QVERIFY2(shown->toolTip().endsWith(method), qPrintable(shown->toolTip()));
         }
-        if (screen != QLatin1String("page-home-paid-long")) {
+        if (screen.endsWith(QLatin1String("-long-memo"))) {
             // Each long name on the memo takes at most two lines.
             const QList<WrapLabel*> names = window->findChildren<WrapLabel*>(
                 screen == QLatin1String("page-sellReturn-long-memo") ? QStringLiteral("returnLineName")
