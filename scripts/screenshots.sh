@@ -12,7 +12,12 @@
 #   one line of a past sale came back, with that memo open: page-sellReturn-after-return-<width>x<height>.png.
 # LONG_NAMES=1 shoots the pages (and the settings chips of the first part) against a demo shop started with
 # --demo-long-names, whose item, supplier, staff user, shop, payment method and employee carry 300-character names
-# (in words and unbroken): page-<AppPage value>-<width>x<height>-long.png and settings-<chip>-<size>-long.png.
+# (in words and unbroken), and which sold, took back and wrote off its long-named items:
+# page-<AppPage value>-<width>x<height>-long.png and settings-<chip>-<size>-long.png; and, by screen_gallery, the
+# pages with such a sale open: Sales Return with the memo open, a Return Qty typed and the refund on a long-named
+# method (page-sellReturn-long-memo-<size>-long.png), All Saved Memo with its preview
+# (page-allSavedMemo-long-memo-<size>-long.png) and the counter's memo paid by a long-named method
+# (page-home-paid-long-<size>-long.png).
 # - the dialogs that take money (the sale dialog, the payment split, Collection, the pay record, Cash Out/In's
 #   dialog, Add Cost and the damage entry), each open over its page at both sizes: dialog-<name>-<size>[-long].png.
 set -euo pipefail
@@ -112,6 +117,13 @@ if [ -z "$LONG" ] && [[ " $PAGES " == *" sellReturn "* ]]; then
         echo "FAILED page-sellReturn-after-return (no return was made)"
         failed=1
     fi
+fi
+
+# --- The pages with a sale of the long-named items open ----------------------------------------------------------
+if [ -n "$LONG" ]; then
+    in_home env QT_QPA_PLATFORM=xcb CORVANTA_BACKEND_URL= CORVANTA_ANON_KEY= \
+        timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" "$GALLERY" --long-names "$OUT_DIR" \
+        page-sellReturn-long-memo page-allSavedMemo-long-memo page-home-paid-long || failed=1
 fi
 
 # --- The dialogs that take money -------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <cmath>
+
 namespace localbackend {
 
 namespace {
@@ -43,6 +45,219 @@ QString longDemoSupplierKey(const QString& name)
     return key;
 }
 
+double roundToMill(double v)
+{
+    return std::round(v * 1000.0) / 1000.0;
+}
+
+/// A long-named item as the counter and the write-off pages hold it.
+struct LongItem
+{
+    QString id;
+    QString name; // the name line a memo and a write-off carry
+    QString company;
+};
+
+/// One sale at the counter, made through the procedures the counter calls, in its order: the stock step per line,
+/// the memo with its sale history rows, each payment method's share of what was paid, then the per-item and
+/// period totals. Answers the memo's id.
+QString seedLongNameSale(LocalBackend& backend, const QString& uid, const QString& user, const QDateTime& at,
+                         const QList<std::pair<LongItem, double>>& lines, const QList<std::pair<QString, double>>& paid)
+{
+    const auto call = [&](const char* name, const QJsonObject& args) {
+        return backend.callProcedure(QString::fromLatin1(name), args, uid);
+    };
+    const qint64 number = qint64(call("increment_memo_counter", { { QStringLiteral("p_owner_uid"), uid } }).toDouble());
+    const QString memoId = user + u'-' + QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0'));
+    const QString sellDate = at.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString dateTime = at.toString(QStringLiteral("dd-MM-yyyy hh:mm AP"));
+    QJsonArray historyItems;
+    QJsonArray totalItems;
+    double subTotal = 0;
+    double totalBuy = 0;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const auto& [item, qty] = lines.at(n);
+        const QJsonObject data
+            = backend
+                  .rows(QStringLiteral("all_client_data"),
+                        { { QStringLiteral("owner_uid"), uid }, { QStringLiteral("item_id"), item.id } })
+                  .first()
+                  .toObject()
+                  .value(QStringLiteral("data"))
+                  .toObject();
+        const double mrp = data.value(QStringLiteral("dpr")).toDouble();
+        const double buy = data.value(QStringLiteral("sfx")).toDouble();
+        const double tp = roundToMill(mrp * qty);
+        const double bby = roundToMill(buy * qty);
+        subTotal += tp;
+        totalBuy += bby;
+        const QString historyId = QStringLiteral("%1-%2").arg(memoId).arg(n + 1);
+        call("process_sell_transaction",
+             { { QStringLiteral("p_item_id"), item.id },
+               { QStringLiteral("p_name"), item.name },
+               { QStringLiteral("p_qty"), qty },
+               { QStringLiteral("p_idempotency_key"), historyId + QStringLiteral(":sell") } });
+        historyItems.append(QJsonObject { { QStringLiteral("item_id"), item.id },
+                                          { QStringLiteral("history_id"), historyId },
+                                          { QStringLiteral("sell_date"), sellDate },
+                                          { QStringLiteral("name"), item.name },
+                                          { QStringLiteral("company"), item.company },
+                                          { QStringLiteral("date_time"), dateTime },
+                                          { QStringLiteral("qty"), qty },
+                                          { QStringLiteral("bby"), bby },
+                                          { QStringLiteral("bmp"), tp },
+                                          { QStringLiteral("csp"), tp },
+                                          { QStringLiteral("snm"), user } });
+        totalItems.append(QJsonObject { { QStringLiteral("item_id"), item.id },
+                                        { QStringLiteral("name"), item.name },
+                                        { QStringLiteral("company_name"), item.company },
+                                        { QStringLiteral("sell_date"), sellDate },
+                                        { QStringLiteral("qty"), qty },
+                                        { QStringLiteral("bby"), bby },
+                                        { QStringLiteral("bmp"), tp },
+                                        { QStringLiteral("csp"), tp },
+                                        { QStringLiteral("tp"), tp },
+                                        { QStringLiteral("sfx"), buy } });
+    }
+    subTotal = roundToMill(subTotal);
+    const QString key = QStringLiteral("demo-long-sale:") + memoId;
+    call("save_sell_history_and_memo",
+         { { QStringLiteral("p_items"), historyItems },
+           { QStringLiteral("p_memo_id"), memoId },
+           { QStringLiteral("p_adj_date"), QString() },
+           { QStringLiteral("p_sub_total"), subTotal },
+           { QStringLiteral("p_disc"), 0 },
+           { QStringLiteral("p_prev_due"), 0 },
+           { QStringLiteral("p_payable"), subTotal },
+           { QStringLiteral("p_paid"), subTotal },
+           { QStringLiteral("p_due"), 0 },
+           { QStringLiteral("p_mobile"), QString() },
+           { QStringLiteral("p_name"), QString() },
+           { QStringLiteral("p_date_time"), dateTime },
+           { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":memo") } });
+    // The shares add up to what was paid; the last method takes what the others leave.
+    double left = subTotal;
+    for (qsizetype n = 0; n < paid.size(); ++n) {
+        const double amount = n + 1 == paid.size() ? roundToMill(left) : std::min(paid.at(n).second, left);
+        left -= amount;
+        if (amount <= 0)
+            continue;
+        call("increment_client_payment_method",
+             { { QStringLiteral("p_method_key"), paid.at(n).first },
+               { QStringLiteral("p_amount"), amount },
+               { QStringLiteral("p_day"), sellDate },
+               { QStringLiteral("p_month"), sellDate.left(7) },
+               { QStringLiteral("p_year"), sellDate.left(4) },
+               { QStringLiteral("p_idempotency_key"), key + u':' + paid.at(n).first } });
+    }
+    call("apply_company_itemdaymonthlfst_amount_updates",
+         { { QStringLiteral("p_items"), totalItems },
+           { QStringLiteral("p_byp"), roundToMill(totalBuy) },
+           { QStringLiteral("p_mrp"), subTotal },
+           { QStringLiteral("p_csp"), subTotal },
+           { QStringLiteral("p_today"), sellDate },
+           { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":totals") } });
+    return memoId;
+}
+
+/// The long-named items sold, one of them brought back, and both written off, so every page that lists what was
+/// sold, returned, refunded or written off shows them: a sale two days ago paid in cash, two sales today (one paid
+/// by a split onto both long-named methods, one in cash), a return today of one unit of the earlier sale refunded
+/// onto the long-named method in words, a damaged unit of one item and an expired unit of the other.
+void seedLongNameTrade(LocalBackend& backend, const DemoShop& shop, const QList<LongItem>& items)
+{
+    const QString uid = shop.uid;
+    const QString user = shop.userNames.value(0);
+    const LongItem& spaced = items.at(0);
+    const LongItem& unbroken = items.at(1);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime earlier(now.date().addDays(-2), QTime(11, 20));
+    const QString earlierMemo
+        = seedLongNameSale(backend, uid, user, earlier, { { spaced, 2 } }, { { QStringLiteral("cash"), 0 } });
+    seedLongNameSale(backend, uid, user, now, { { spaced, 1 }, { unbroken, 1 } },
+                     { { QStringLiteral("long_name_1"), 50 }, { QStringLiteral("long_name_2"), 0 } });
+    seedLongNameSale(backend, uid, user, now, { { unbroken, 1 } }, { { QStringLiteral("cash"), 0 } });
+
+    // One unit of the earlier sale comes back, as the return page books it: the return, then the refund leaving
+    // through the method it was put on.
+    const QJsonObject data
+        = backend
+              .rows(QStringLiteral("all_client_data"),
+                    { { QStringLiteral("owner_uid"), uid }, { QStringLiteral("item_id"), spaced.id } })
+              .first()
+              .toObject()
+              .value(QStringLiteral("data"))
+              .toObject();
+    const double mrp = data.value(QStringLiteral("dpr")).toDouble();
+    const double buy = data.value(QStringLiteral("sfx")).toDouble();
+    const QString earlierDay = earlier.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QJsonObject line { { QStringLiteral("final_item_id"), spaced.id },
+                             { QStringLiteral("final_history_id"), earlierMemo + QStringLiteral("-1") },
+                             { QStringLiteral("name"), spaced.name },
+                             { QStringLiteral("item_date"), earlierDay },
+                             { QStringLiteral("company"), spaced.company },
+                             { QStringLiteral("nqty"), 1 },
+                             { QStringLiteral("nbby"), buy },
+                             { QStringLiteral("nbmp"), mrp },
+                             { QStringLiteral("fcsp"), mrp },
+                             { QStringLiteral("ndisc"), 0 } };
+    const QString key = QStringLiteral("demo-long-return:") + earlierMemo;
+    const double sold = roundToMill(2 * mrp);
+    backend.callProcedure(QStringLiteral("process_return_transaction_from_memo"),
+                          { { QStringLiteral("p_memo_id"), earlierMemo },
+                            { QStringLiteral("p_items"), QJsonArray { line } },
+                            { QStringLiteral("p_tnbby"), buy },
+                            { QStringLiteral("p_tnbmp"), mrp },
+                            { QStringLiteral("p_rf"), mrp },
+                            { QStringLiteral("p_rd"), mrp },
+                            { QStringLiteral("p_uprice"), sold },
+                            { QStringLiteral("p_udisc"), 0 },
+                            { QStringLiteral("p_upay"), sold },
+                            { QStringLiteral("p_upaid"), sold },
+                            { QStringLiteral("p_udue"), 0 },
+                            { QStringLiteral("p_final_return_price"), mrp },
+                            { QStringLiteral("p_ndisc"), 0 },
+                            { QStringLiteral("p_due"), 0 },
+                            { QStringLiteral("p_due_collect"), 0 },
+                            { QStringLiteral("p_new_due"), 0 },
+                            { QStringLiteral("p_username"), user },
+                            { QStringLiteral("p_memo_date"), earlierDay },
+                            { QStringLiteral("p_mobile"), QString() },
+                            { QStringLiteral("p_name"), QString() },
+                            { QStringLiteral("p_date_time"), now.toString(Qt::ISODate) },
+                            { QStringLiteral("p_idempotency_key"), key } },
+                          uid);
+    backend.callProcedure(QStringLiteral("increment_client_payment_method"),
+                          { { QStringLiteral("p_method_key"), QStringLiteral("long_name_1") },
+                            { QStringLiteral("p_amount"), -mrp },
+                            { QStringLiteral("p_day"), today },
+                            { QStringLiteral("p_month"), today.left(7) },
+                            { QStringLiteral("p_year"), today.left(4) },
+                            { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":long_name_1") } },
+                          uid);
+
+    // A damaged unit of one and an expired unit of the other, as the write-off pages save them.
+    const qint64 ms = now.toMSecsSinceEpoch();
+    const auto writeOff = [&](const char* kind, const LongItem& item, int n) {
+        backend.callProcedure(QStringLiteral("add_item_expire_damage_stock"),
+                              { { QStringLiteral("p_uid"), uid },
+                                { QStringLiteral("p_item_type"), QString::fromLatin1(kind) },
+                                { QStringLiteral("p_hist_id"), QStringLiteral("owner%1").arg(ms + n) },
+                                { QStringLiteral("p_item_id"), item.id },
+                                { QStringLiteral("p_qty"), 1 },
+                                { QStringLiteral("p_byp"), buy },
+                                { QStringLiteral("p_mrp"), mrp },
+                                { QStringLiteral("p_item_name"), item.name },
+                                { QStringLiteral("p_company"), item.company },
+                                { QStringLiteral("p_user_name"), user },
+                                { QStringLiteral("p_created_at"), today + QStringLiteral("T00:00:00+00:00") } },
+                              uid);
+    };
+    writeOff("damage", spaced, 1);
+    writeOff("expire", unbroken, 2);
+}
+
 } // namespace
 
 QStringList DemoShopSeeder::longNames(bool blanks)
@@ -78,6 +293,7 @@ void DemoShopSeeder::seedLongNames(LocalBackend& backend, const DemoShop& shop)
         return;
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const QString now = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    QList<LongItem> items;
 
     for (int n = 0; n < 2; ++n) {
         const QStringList& names = n == 0 ? spaced : unbroken;
@@ -119,6 +335,15 @@ void DemoShopSeeder::seedLongNames(LocalBackend& backend, const DemoShop& shop)
                             { QStringLiteral("htl"), 5 },
                             { QStringLiteral("jfx"), QString() },
                             { QStringLiteral("data"), data } });
+        // The name line the counter puts on a memo and the write-off pages record.
+        items.append(
+            { id,
+              QStringList { name, data.value(QStringLiteral("str")).toString(),
+                            data.value(QStringLiteral("bfs")).toString(), data.value(QStringLiteral("siz")).toString() }
+                      .join(u' ')
+                      .simplified()
+                  + QStringLiteral(" (pcs)"),
+              supplier });
 
         backend.insertRow(QStringLiteral("control_logusers"),
                           { { QStringLiteral("uid"), uid },
@@ -160,6 +385,8 @@ void DemoShopSeeder::seedLongNames(LocalBackend& backend, const DemoShop& shop)
     };
     rename(uid, spaced.at(3));
     rename(backend.userIdByEmail(QStringLiteral("branch.") + shop.email), unbroken.at(3));
+
+    seedLongNameTrade(backend, shop, items);
 }
 
 } // namespace localbackend

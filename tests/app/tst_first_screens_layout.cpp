@@ -10,6 +10,7 @@
 #include "test_env.h"
 
 #include "core/app_paths.h"
+#include "local_backend/demo_shop_seeder.h"
 #include "ui/app_theme.h"
 #include "ui/common/dialog_frame.h"
 #include "ui/common/wrap_label.h"
@@ -212,10 +213,10 @@ QString clipping(QWidget* w)
             return QStringLiteral("needs %1 px of height for its lines").arg(needed);
         return {};
     }
+    // A label or button made to end its text with an ellipsis when the room is short is never clipped.
+    if (w->property("elides").toBool())
+        return {};
     if (auto* label = qobject_cast<QLabel*>(w)) {
-        // A label made to end its text with an ellipsis when the room is short is never clipped.
-        if (label->property("elides").toBool())
-            return {};
         const QFontMetrics fm(label->font());
         const int m = label->margin();
         const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
@@ -319,6 +320,20 @@ class TstFirstScreensLayout : public QObject
         return *m_gallery;
     }
 
+    /// The demo shop with its 300-character names, in place of the plain one.
+    ScreenGallery& longNames()
+    {
+        if (!m_longNames) {
+            m_gallery.reset(); // one demo shop at a time: gallery() brings the plain one back
+            const QString folder = m_env.path() + QStringLiteral("/long");
+            QDir().mkpath(folder);
+            m_longNames = std::make_unique<ScreenGallery>(folder, true);
+        }
+        if (!m_longNames->isReady())
+            qWarning("the long names' demo shop did not start: %s", qPrintable(m_longNames->error()));
+        return *m_longNames;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -378,14 +393,8 @@ private slots:
     {
         QFETCH(QString, screen);
         QFETCH(QSize, size);
-        if (!m_longNames) {
-            m_gallery.reset(); // one demo shop at a time: gallery() brings the plain one back
-            const QString folder = m_env.path() + QStringLiteral("/long");
-            QDir().mkpath(folder);
-            m_longNames = std::make_unique<ScreenGallery>(folder, true);
-        }
-        QVERIFY2(m_longNames->isReady(), qPrintable(m_longNames->error()));
-        QWidget* window = m_longNames->show(screen, size);
+        QVERIFY2(longNames().isReady(), qPrintable(longNames().error()));
+        QWidget* window = longNames().show(screen, size);
         QVERIFY(window);
         QCOMPARE(window->size(), size);
         QStringList faults;
@@ -415,6 +424,53 @@ private slots:
                               .arg(windowArea.width())
                               .arg(windowArea.height());
             faults << layoutFaults(dialog);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+
+    /// The pages that list what was sold, with the long-named items sold, returned and written off: Sales Records,
+    /// Sales Return with such a memo open, a Return Qty typed and the refund on a long-named method, All Saved
+    /// Memo's preview of it, and the counter's memo paid by a long-named method. Nothing scrolls sideways, each name
+    /// takes at most two lines, and the method's name ends in an ellipsis with the whole name as the tooltip.
+    void soldLongNamesStayInside_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : { QSize(1000, 800), QSize(420, 800) })
+            for (const QString& name :
+                 QStringList { QStringLiteral("page-todayItemSales") } + ScreenGallery::soldShotNames())
+                QTest::addRow("%s %dx%d", qPrintable(name), size.width(), size.height()) << name << size;
+    }
+
+    void soldLongNamesStayInside()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QSize, size);
+        QVERIFY2(longNames().isReady(), qPrintable(longNames().error()));
+        QWidget* window = longNames().show(screen, size);
+        QVERIFY(window);
+        QCOMPARE(window->size(), size);
+        QStringList faults = layoutFaults(window);
+        const QString method = localbackend::DemoShopSeeder::longNames(false).at(4);
+        const char* button = screen == QLatin1String("page-home-paid-long") ? "methodRow"
+            : screen == QLatin1String("page-sellReturn-long-memo")          ? "refundMethodButton"
+                                                                            : nullptr;
+        if (button) {
+            auto* shown = window->findChild<QAbstractButton*>(QLatin1String(button));
+            QVERIFY2(shown && shown->isVisibleTo(window), button);
+            QVERIFY2(shown->text().endsWith(QChar(0x2026)), qPrintable(shown->text()));
+            QVERIFY2(shown->toolTip().endsWith(method), qPrintable(shown->toolTip()));
+        }
+        if (screen.endsWith(QLatin1String("-long-memo"))) {
+            // Each long name on the memo takes at most two lines.
+            const QList<WrapLabel*> names = window->findChildren<WrapLabel*>(
+                screen == QLatin1String("page-sellReturn-long-memo") ? QStringLiteral("returnLineName")
+                                                                     : QStringLiteral("previewItemName"));
+            QVERIFY(names.size() >= 2);
+            for (WrapLabel* name : names) {
+                QVERIFY(name->shownLines(name->width()).size() <= 2);
+                QVERIFY(name->isCut());
+            }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }

@@ -1,8 +1,10 @@
 // The demo shop with 300-character names (--demo-long-names): one item, supplier, staff user, shop, payment method and
-// employee named in words and once more as one unbroken word, reachable through the calls the pages make.
+// employee named in words and once more as one unbroken word, reachable through the calls the pages make; the items
+// sold, one brought back and both written off.
 #include "local_backend/demo_shop_seeder.h"
 #include "local_backend/local_backend.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -90,6 +92,80 @@ private slots:
         const qsizetype rows = backend.rows(QStringLiteral("all_client_data"), own).size();
         localbackend::DemoShopSeeder::seedLongNames(backend, shop);
         QCOMPARE(backend.rows(QStringLiteral("all_client_data"), own).size(), rows);
+    }
+
+    /// The long-named items were sold (today and before), one sale paid by a split onto both long-named methods,
+    /// one unit brought back with its refund on a long-named method, and one unit of each written off, all through
+    /// the procedures the program calls: the stock, the methods' money and the lists agree with what was done.
+    void longNamedItemsAreSoldReturnedAndWrittenOff()
+    {
+        QTemporaryDir dir;
+        localbackend::LocalBackend::Options options;
+        options.dataDir = dir.path();
+        options.passwordIterations = 1000;
+        options.demoPastSales = false;
+        options.demoLongNames = true;
+        localbackend::LocalBackend backend(options);
+        QString error;
+        QVERIFY2(backend.start(&error), qPrintable(error));
+        const localbackend::DemoShop shop = backend.seedDemo();
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+
+        // Sold today and on an earlier day, under both names.
+        QSet<QString> todays;
+        QSet<QString> earlier;
+        for (const QJsonValue& v :
+             backend.rows(QStringLiteral("sell_history"), { { QStringLiteral("woner_uid"), shop.uid } })) {
+            const QJsonObject row = v.toObject();
+            const QString name = row.value(QStringLiteral("ans")).toString();
+            if (name.size() < 300)
+                continue;
+            (row.value(QStringLiteral("sell_date")).toString() == today ? todays : earlier) << name.left(20);
+        }
+        QCOMPARE(todays.size(), 2);
+        QCOMPARE(earlier.size(), 1);
+
+        // 5 in stock each: the one in words sold 2 + 1, got 1 back and lost 1 to damage; the unbroken one sold
+        // 1 + 1 and 1 expired.
+        const QJsonArray items
+            = backend.rows(QStringLiteral("all_client_data"), { { QStringLiteral("owner_uid"), shop.uid } });
+        QMap<bool, double> stock;
+        for (const QJsonValue& v : items) {
+            const QJsonObject row = v.toObject();
+            const QString name = row.value(QStringLiteral("data")).toObject().value(QStringLiteral("ans")).toString();
+            if (name.size() >= 300)
+                stock.insert(name.contains(QLatin1Char(' ')), row.value(QStringLiteral("htl")).toDouble());
+        }
+        QCOMPARE(stock.value(true), 2.0);
+        QCOMPARE(stock.value(false), 2.0);
+
+        // The split (50 and 40) and the refund of 45 on the method in words.
+        QMap<QString, double> methods;
+        for (const QJsonValue& v :
+             backend.rows(QStringLiteral("client_payment_method"), { { QStringLiteral("uid"), shop.uid } }))
+            methods.insert(v.toObject().value(QStringLiteral("method_key")).toString(),
+                           v.toObject().value(QStringLiteral("amount")).toDouble());
+        QCOMPARE(methods.value(QStringLiteral("long_name_1")), 5.0);
+        QCOMPARE(methods.value(QStringLiteral("long_name_2")), 40.0);
+
+        // The return and the write-offs are listed under the long names.
+        const QJsonArray returns
+            = backend.rows(QStringLiteral("sales_return_due"), { { QStringLiteral("owner_uid"), shop.uid } });
+        QVERIFY(!returns.isEmpty());
+        QStringList writtenOff;
+        for (const QJsonValue& v :
+             backend.rows(QStringLiteral("item_amount_history"), { { QStringLiteral("won_uid"), shop.uid } }))
+            if (v.toObject().value(QStringLiteral("item_name")).toString().size() >= 300)
+                writtenOff << v.toObject().value(QStringLiteral("item_type")).toString();
+        writtenOff.sort();
+        QCOMPARE(writtenOff, QStringList({ QStringLiteral("damage"), QStringLiteral("expire") }));
+
+        // Seeding again sells nothing more.
+        const qsizetype sold
+            = backend.rows(QStringLiteral("sell_history"), { { QStringLiteral("woner_uid"), shop.uid } }).size();
+        localbackend::DemoShopSeeder::seedLongNames(backend, shop);
+        QCOMPARE(backend.rows(QStringLiteral("sell_history"), { { QStringLiteral("woner_uid"), shop.uid } }).size(),
+                 sold);
     }
 };
 

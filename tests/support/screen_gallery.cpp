@@ -5,6 +5,8 @@
 #include "layout/app_shell.h"
 #include "layout/home_screen.h"
 #include "local_backend/demo_shop_seeder.h"
+#include "sales_records/memo_archive.h"
+#include "sales_records/sales_return_search.h"
 #include "screens/log_in_screen.h"
 #include "screens/no_internet_screen.h"
 #include "screens/ph_sign_screen.h"
@@ -12,21 +14,26 @@
 #include "ui/navigator.h"
 #include "utils/local_session.h"
 #include "views/counter/home_view.h"
+#include "views/counter/sell_return_view.h"
 #include "views/items/write_off_view.h"
 #include "views/money/cash_out_view.h"
 #include "views/money/customers_due_view.h"
 #include "views/money/other_cost_view.h"
+#include "views/sales_records/all_saved_memo_view.h"
 #include "views/settings/settings_view.h"
 #include "views/staff/employees_view.h"
 #include "views/widgets/memo_blank_panel.h"
+#include "views/widgets/payment_method_dialog.h"
 #include "views/widgets/sale_dialog_panel.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,6 +210,12 @@ QStringList ScreenGallery::dialogShotNames()
     return names;
 }
 
+QStringList ScreenGallery::soldShotNames()
+{
+    return { QStringLiteral("page-sellReturn-long-memo"), QStringLiteral("page-allSavedMemo-long-memo"),
+             QStringLiteral("page-home-paid-long") };
+}
+
 QWidget* ScreenGallery::window() const
 {
     return m_stack.get();
@@ -276,6 +289,10 @@ QWidget* ScreenGallery::show(const QString& name, const QSize& size)
     if (dialogShotNames().contains(name)) {
         reset(size);
         return showDialog(name.mid(kDialogPrefix.size()));
+    }
+    if (soldShotNames().contains(name)) {
+        reset(size);
+        return showSold(name);
     }
     if (pageShotNames().contains(name)) {
         reset(size);
@@ -417,5 +434,156 @@ QWidget* ScreenGallery::showDialog(const QString& name)
         return fail("it did not open");
     if (!settle(window(), m_shop->backend()))
         qWarning("screen gallery: dialog %s still changes or shows a busy indicator", qPrintable(name));
+    return window();
+}
+
+QString ScreenGallery::longNamedMemoId()
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QHash<QString, int> longLines;
+    for (const QJsonValue& row : m_shop->backend().rows(QStringLiteral("sell_history"),
+                                                        { { QStringLiteral("woner_uid"), m_shop->shop().uid } })) {
+        const QJsonObject r = row.toObject();
+        if (r.value(QStringLiteral("sell_date")).toString() == today
+            && r.value(QStringLiteral("ans")).toString().size() >= 300)
+            ++longLines[r.value(QStringLiteral("memo_id")).toString()];
+    }
+    for (auto it = longLines.cbegin(); it != longLines.cend(); ++it)
+        if (it.value() >= 2)
+            return it.key();
+    return {};
+}
+
+namespace {
+
+// Puts the whole amount of the open payment method dialog on the method `key`, and nothing on cash.
+bool payAllBy(QDialog* dialog, const QString& key)
+{
+    auto* cash = dialog->findChild<QLineEdit*>(QStringLiteral("methodInput_cash"));
+    auto* method = dialog->findChild<QLineEdit*>(QStringLiteral("methodInput_") + key);
+    if (!cash || !method)
+        return false;
+    double sum = 0;
+    for (QLineEdit* input : dialog->findChildren<QLineEdit*>())
+        if (input->objectName().startsWith(QLatin1String("methodInput_")))
+            sum += input->text().toDouble();
+    const QString all = QString::number(sum, 'f', 2);
+    cash->selectAll();
+    QTest::keyClicks(cash, QStringLiteral("0"));
+    method->selectAll();
+    QTest::keyClicks(method, all);
+    auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("dialogOk"));
+    if (!ok || !ok->isEnabled())
+        return false;
+    ok->click();
+    return true;
+}
+
+} // namespace
+
+QWidget* ScreenGallery::showSold(const QString& name)
+{
+    const auto fail = [&](const char* why) {
+        qWarning("screen gallery: %s: %s", qPrintable(name), why);
+        return window();
+    };
+    // The unbroken long-named method: the hardest name to lay out.
+    const QString longMethod = QStringLiteral("long_name_2");
+    const auto methodDialog = [this] {
+        QDialog* open = nullptr;
+        const bool opened
+            = QTest::qWaitFor([&] { return (open = qobject_cast<PaymentMethodDialog*>(dialog())) != nullptr; }, 5000);
+        return opened ? open : nullptr;
+    };
+    if (name == QLatin1String("page-home-paid-long")) {
+        showPage(AppPage::home);
+        auto* home = AppShell::current() ? qobject_cast<HomeView*>(AppShell::current()->currentPageWidget()) : nullptr;
+        if (!home)
+            return fail("no counter");
+        // The memo stays from one shot to the next: the item is added once.
+        const auto onMemo = [home] {
+            for (const MemoLine& line : home->memoPanel()->memoLines())
+                if (line.name.size() >= 300)
+                    return true;
+            return false;
+        };
+        if (!onMemo())
+            QTest::keyClicks(home->findChild<QLineEdit*>(QStringLiteral("searchBox")), QStringLiteral("para"));
+        if (!onMemo()) {
+            if (!QTest::qWaitFor([home] { return !home->results().isEmpty(); }, 5000))
+                return fail("the search found nothing");
+            const QList<StockItem> results = home->results();
+            if (!QCoro::waitFor(home->selectAt(int(longestName(results, &StockItem::name)), false)))
+                return fail("the item could not be selected");
+            if (!QTest::qWaitFor([home] { return home->saleDialog() && home->saleDialog()->isVisible(); }, 5000))
+                return fail("the sale dialog did not open");
+            home->saleDialog()->findChild<QAbstractButton*>(QStringLiteral("saleButton"))->click();
+            if (!QTest::qWaitFor(onMemo, 5000))
+                return fail("the item did not reach the memo");
+        }
+        settle(window(), m_shop->backend());
+        home->memoPanel()->showPaymentMethodDialog();
+        QDialog* split = methodDialog();
+        if (!split || !payAllBy(split, longMethod))
+            return fail("the payment could not be put on the long-named method");
+    } else {
+        const QString memoId = longNamedMemoId();
+        if (memoId.isEmpty())
+            return fail("no memo sold the long-named items today");
+        if (name == QLatin1String("page-sellReturn-long-memo")) {
+            showPage(AppPage::sellReturn);
+            auto* view = AppShell::current() ? qobject_cast<SellReturnView*>(AppShell::current()->currentPageWidget())
+                                             : nullptr;
+            if (!view)
+                return fail("no Sales Return page");
+            view->findChild<QLineEdit*>(QStringLiteral("returnSearchInput"))->setText(memoId);
+            const auto found = [view, &memoId]() -> std::optional<SavedMemo> {
+                for (const SavedMemo& memo : view->search().shownMemos())
+                    if (memo.memoId.compare(memoId, Qt::CaseInsensitive) == 0)
+                        return memo;
+                return std::nullopt;
+            };
+            if (!QTest::qWaitFor([&] { return found().has_value(); }, 10000))
+                return fail("the search did not list the memo");
+            view->search().selectMemo(*found());
+            QLineEdit* qty = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return (qty = view->findChild<QLineEdit*>(QStringLiteral("returnQtyInput_0"))) != nullptr
+                            && qty->isVisible();
+                    },
+                    10000))
+                return fail("the memo did not open");
+            settle(window(), m_shop->backend());
+            qty = view->findChild<QLineEdit*>(QStringLiteral("returnQtyInput_0"));
+            QTest::keyClicks(qty, QStringLiteral("1"));
+            auto* method = view->findChild<QAbstractButton*>(QStringLiteral("refundMethodButton"));
+            if (!method || !method->isVisible())
+                return fail("no refund to put on a method");
+            method->click();
+            QDialog* refund = methodDialog();
+            if (!refund || !payAllBy(refund, longMethod))
+                return fail("the refund could not be put on the long-named method");
+        } else {
+            showPage(AppPage::allSavedMemo);
+            auto* view = AppShell::current() ? qobject_cast<AllSavedMemoView*>(AppShell::current()->currentPageWidget())
+                                             : nullptr;
+            if (!view)
+                return fail("no All Saved Memo page");
+            const auto found = [view, &memoId]() -> std::optional<SavedMemo> {
+                for (const SavedMemo& memo : view->archive().shownList())
+                    if (memo.memoId.compare(memoId, Qt::CaseInsensitive) == 0)
+                        return memo;
+                return std::nullopt;
+            };
+            if (!QTest::qWaitFor([&] { return found().has_value(); }, 10000))
+                return fail("the list did not show the memo");
+            view->archive().selectMemo(*found());
+            if (!QTest::qWaitFor([view] { return view->archive().selectedMemo().has_value(); }, 10000))
+                return fail("the memo did not open");
+        }
+    }
+    if (!settle(window(), m_shop->backend()))
+        qWarning("screen gallery: %s still changes or shows a busy indicator", qPrintable(name));
     return window();
 }

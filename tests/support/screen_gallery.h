@@ -44,6 +44,11 @@ public:
     /// sale panel), "dialog-paymentSplit", "dialog-collection", "dialog-payRecord", "dialog-cashOutIn",
     /// "dialog-addCost", "dialog-damageEntry".
     static QStringList dialogShotNames();
+    /// The pages that show what the shop sold, with a sale of its long-named items in sight (longNames only):
+    /// "page-sellReturn-long-memo" (Sales Return with the memo open, a Return Qty typed and the refund put on a
+    /// long-named method), "page-allSavedMemo-long-memo" (All Saved Memo with the memo's preview open) and
+    /// "page-home-paid-long" (the counter with the long-named item on the memo, paid by a long-named method).
+    static QStringList soldShotNames();
     /// The window at `size` showing the named screen once it has settled; null for an unknown name.
     QWidget* show(const QString& name, const QSize& size);
     QWidget* window() const;
@@ -61,6 +66,9 @@ private:
     QWidget* showFrame(const QString& name);
     QWidget* showPage(AppPage page);
     QWidget* showDialog(const QString& name);
+    QWidget* showSold(const QString& name);
+    /// The id of today's memo that sold both long-named items, empty when there is none.
+    QString longNamedMemoId();
 
     std::unique_ptr<DemoShopSession> m_shop;
     // The root the pages are built from, over the demo shop's client.

@@ -13,8 +13,10 @@
 #include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
 #include "ui/common/busy_indicator.h"
+#include "ui/common/elided_button.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "utils/local_session.h"
 #include "views/widgets/memo_list_parts.h"
 #include "views/widgets/memo_preview_blocks.h"
@@ -234,7 +236,7 @@ private:
         grid->addWidget(refundedLabel, row, 0);
         grid->addWidget(m_refundedInput, row, 1, Qt::AlignRight);
         m_newDue = addSummaryRow(grid, QStringLiteral("New Due:"), QStringLiteral("newDueValue"));
-        m_method = new QPushButton;
+        m_method = new ElidedButton;
         m_method->setObjectName(QStringLiteral("refundMethodButton"));
         m_method->setFlat(true);
         m_method->setCursor(Qt::PointingHandCursor);
@@ -243,11 +245,14 @@ private:
             const Figures f = ReturnFigures::compute(entry());
             showPaymentMethodDialog(f.returnPrice, f.refundable);
         });
-        auto* methodLabel = new QLabel(QStringLiteral("Method:"));
-        methodLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        const int methodRow = grid->rowCount();
-        grid->addWidget(methodLabel, methodRow, 0);
-        grid->addWidget(m_method, methodRow, 1, Qt::AlignRight);
+        // The method's name may be long: it may take the row's whole width before it is cut, and never widens the
+        // summary.
+        auto* methodRow = new QHBoxLayout;
+        methodRow->setSpacing(10);
+        methodRow->addStretch(1);
+        methodRow->addWidget(new QLabel(QStringLiteral("Method:")));
+        methodRow->addWidget(m_method);
+        grid->addLayout(methodRow, grid->rowCount(), 0, 1, 2);
         return box;
     }
 
@@ -343,9 +348,9 @@ private:
         auto* cols = new QHBoxLayout;
         cols->setSpacing(4);
         auto* nameCol = new QVBoxLayout;
-        auto* name = new QLabel(item.name);
-        name->setWordWrap(true);
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        // At most two lines, cut with an ellipsis; the whole name is the tooltip.
+        auto* name = new WrapLabel(item.name, 2);
+        name->setObjectName(QStringLiteral("returnLineName"));
         nameCol->addWidget(name);
         auto* disc = new QLabel(QStringLiteral("Discount: ") + Amounts::moneyText(item.disc.value()));
         AppTheme::setRole(disc, AppTheme::Role::errorCaption);
@@ -510,7 +515,7 @@ private:
         m_refundable->setText(Amounts::moneyText(f));
         m_newDue->setText(
             Amounts::moneyText(m_captured ? m_captured->newDue : ReturnFigures::newDue(r, due, m_refunded)));
-        m_method->setText(QStringLiteral("Refunded by: ") + m_label);
+        m_method->setFullText(QStringLiteral("Refunded by: ") + m_label);
         const bool inRange = m_refunded >= f - 0.0005 && m_refunded <= r + 0.0005;
         m_refundedInput->setProperty("outOfRange", !inRange);
         AppTheme::setRole(m_refundedInput, AppTheme::Role::amountInput);
@@ -824,7 +829,7 @@ private:
     QLabel* m_refundable = nullptr;
     QLabel* m_newDue = nullptr;
     QLineEdit* m_refundedInput = nullptr;
-    QPushButton* m_method = nullptr;
+    ElidedButton* m_method = nullptr;
     QPushButton* m_confirm = nullptr;
     QLabel* m_pendingNote = nullptr;
     /// One per line position; none for a line with nothing left to return.

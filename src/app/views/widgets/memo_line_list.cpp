@@ -43,6 +43,8 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         setMinimumWidth(20);
+        // Cut with an ellipsis on purpose: layout checks must not take it for a clipped text.
+        setProperty("elides", true);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override

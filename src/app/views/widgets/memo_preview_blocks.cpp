@@ -2,6 +2,7 @@
 
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
+#include "ui/common/wrap_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,6 +19,17 @@ QLabel* previewLabel(const QString& text, const char* role, const QString& name 
     AppTheme::setRole(l, role);
     if (!name.isEmpty())
         l->setObjectName(name);
+    return l;
+}
+
+/// A text the shop or its items gave, of any length: it wraps (inside a word too long for a line as well) and never
+/// makes the preview wider than the pane; with `maxLines`, the last line ends in an ellipsis and the whole text is
+/// the tooltip.
+WrapLabel* previewText(const QString& text, int maxLines, const char* role, const QString& name)
+{
+    auto* l = new WrapLabel(text, maxLines);
+    AppTheme::setRole(l, role);
+    l->setObjectName(name);
     return l;
 }
 
@@ -81,9 +93,9 @@ QWidget* MemoPreviewBlocks::headerBlock(const SavedMemo& memo, const DateText& d
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
     if (!memo.shopInfo.trimmed().isEmpty()) {
-        auto* info = previewLabel(memo.shopInfo, AppTheme::Role::memoText, QStringLiteral("previewShopInfo"));
+        auto* info = previewText(memo.shopInfo, 0, AppTheme::Role::memoText, QStringLiteral("previewShopInfo"));
+        info->setKeepsLineBreaks(true);
         info->setAlignment(Qt::AlignCenter);
-        info->setWordWrap(true);
         v->addWidget(info);
         v->addSpacing(4);
     }
@@ -133,10 +145,8 @@ QWidget* MemoPreviewBlocks::memoItemRow(const SavedMemoItem& item, int index,
     auto* nv = new QVBoxLayout(nameCol);
     nv->setContentsMargins(0, 0, 4, 0);
     nv->setSpacing(0);
-    auto* name = previewLabel(item.name, AppTheme::Role::lineText, QStringLiteral("previewItemName"));
-    name->setWordWrap(true);
-    name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 4);
-    nv->addWidget(name);
+    // At most two lines, as on the printed memo.
+    nv->addWidget(previewText(item.name, 2, AppTheme::Role::lineText, QStringLiteral("previewItemName")));
     const double disc = item.disc.value();
     if (disc > 0)
         nv->addWidget(previewLabel(QStringLiteral("Discount: ") + Amounts::listAmount(disc),
@@ -193,10 +203,10 @@ QWidget* MemoPreviewBlocks::itemTable(const QList<SavedMemoItem>& items, const T
 QWidget* MemoPreviewBlocks::conditionBlock(const SavedMemo& memo)
 {
     const QString& text = memo.conditionText;
-    auto* l = previewLabel(text.isEmpty() ? QStringLiteral("-") : text, AppTheme::Role::memoText,
-                           QStringLiteral("previewCondition"));
+    auto* l = previewText(text.isEmpty() ? QStringLiteral("-") : text, 0, AppTheme::Role::memoText,
+                          QStringLiteral("previewCondition"));
+    l->setKeepsLineBreaks(true);
     l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
     return l;
 }
 

@@ -21,7 +21,8 @@ public:
     using DateText = std::function<QString(const QString&)>;
 
     /// Fills `preview` with the title bar over a scrolling column and answers the column, where the page puts the
-    /// blocks 6 apart. In a narrow window the blocks keep their width and the column scrolls sideways.
+    /// blocks 6 apart. Names and the shop's texts wrap (an item's name takes at most two lines and ends in an
+    /// ellipsis), so the blocks keep to the pane's width; only figures too wide for it would scroll sideways.
     static QVBoxLayout* scrollingColumn(QWidget* preview, const std::function<void()>& onPrint);
     /// "Memo Preview" and a small "Print" button (objectName "previewPrintButton") that runs `onPrint`.
     static QWidget* titleBar(const std::function<void()>& onPrint);

@@ -8,6 +8,7 @@
 #include "shared/payment_split_service.h"
 #include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
+#include "ui/common/elided_button.h"
 #include "views/widgets/memo_widget_parts.h"
 #include "views/widgets/mobile_tooltip_bubble.h"
 
@@ -139,7 +140,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, backend
 
     m_profitLabel = label(QString(), QStringLiteral("profitLabel"), AppTheme::Role::secondaryText);
     v->addWidget(m_profitLabel);
-    m_methodRow = new QPushButton;
+    m_methodRow = new ElidedButton;
     m_methodRow->setObjectName(QStringLiteral("methodRow"));
     m_methodRow->setFlat(true);
     m_methodRow->setCursor(Qt::PointingHandCursor);
@@ -194,7 +195,7 @@ void MemoPriceSection::refresh()
     m_dueValue->setText(Amounts::moneyText(m.due()));
     m_profitLabel->setText(QStringLiteral("BYP / Profit: ") + Amounts::moneyText(m.totalBuy()) + QStringLiteral(" / ")
                            + Amounts::moneyText(clean(m.totalMrp() - m.totalBuy())));
-    m_methodRow->setText(QStringLiteral("Method:   Paid by: ") + m.methodLabel());
+    m_methodRow->setFullText(QStringLiteral("Method:   Paid by: ") + m.methodLabel());
     m_percentLabel->setText(m.percentText());
     m_percentLabel->setVisible(!m.percentText().isEmpty());
     m_percentLabel->adjustSize();

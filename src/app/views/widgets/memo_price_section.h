@@ -10,6 +10,7 @@ namespace backend {
 class SupabaseClient;
 }
 
+class ElidedButton;
 class MobileTooltipBubble;
 class OpenMemo;
 class QFrame;
@@ -77,7 +78,7 @@ private:
     QLabel* m_payableValue = nullptr;
     QLabel* m_dueValue = nullptr;
     QLabel* m_profitLabel = nullptr;
-    QPushButton* m_methodRow = nullptr;
+    ElidedButton* m_methodRow = nullptr;
     QPointer<MobileTooltipBubble> m_bubble;
     QTimer* m_bubbleTimer = nullptr;
     QPointer<QFrame> m_discountOverlay;
