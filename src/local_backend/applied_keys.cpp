@@ -2,6 +2,7 @@
 
 #include "common/json_number.h"
 #include "local_backend/local_store.h"
+#include "local_backend/procedure_args.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -42,7 +43,16 @@ QJsonObject match(const CallContext& ctx, const QString& key)
 
 QString keyOf(const QJsonObject& args)
 {
-    return args.value(QString::fromLatin1(kKeyParam)).toString().trimmed();
+    const QJsonValue v = args.value(QString::fromLatin1(kKeyParam));
+    if (v.isUndefined() || v.isNull())
+        return {};
+    // A key sent as a number is the same key as its text, so a number sent twice applies once.
+    if (v.isString() || v.isDouble())
+        return argTextTrimmed(args, kKeyParam);
+    throw Fault(400,
+                QStringLiteral("%1 must be text (or a number): a list, a record or true/false names no step.")
+                    .arg(QString::fromLatin1(kKeyParam)),
+                QStringLiteral("22023"));
 }
 
 std::optional<QJsonObject> find(CallContext& ctx, const QString& key)

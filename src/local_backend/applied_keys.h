@@ -22,7 +22,8 @@ inline constexpr const char* kKeyParam = "p_idempotency_key";
 inline constexpr const char* kApplied = "applied";
 inline constexpr const char* kReverted = "reverted";
 
-/// The caller's key, trimmed; empty when the call carries none.
+/// The caller's key, trimmed (a number is its text); empty when the call carries none. A key of any other kind (a
+/// list, a record, true/false) is refused (22023) rather than taken as no key.
 QString keyOf(const QJsonObject& args);
 std::optional<QJsonObject> find(CallContext& ctx, const QString& key);
 

@@ -255,8 +255,9 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
             { QStringLiteral("memo_id"), memoId },
             { QStringLiteral("item_id"), text(item, "item_id").trimmed() },
             { QStringLiteral("history_id"), text(item, "history_id").trimmed() },
-            { QStringLiteral("sell_date"), text(item, "sell_date") },
-            { QStringLiteral("history_date"), text(item, "sell_date") },
+            // A line is sold on its memo's day: a return takes it off the item's sales of that day, month and year.
+            { QStringLiteral("sell_date"), day.toString(Qt::ISODate) },
+            { QStringLiteral("history_date"), day.toString(Qt::ISODate) },
             { QStringLiteral("ans"), text(item, "name") },
             { QStringLiteral("company"), text(item, "company") },
             { QStringLiteral("date_time"), text(item, "date_time") },
@@ -325,9 +326,14 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, const Q
         const QString itemId = text(item, "item_id").trimmed();
         if (itemId.isEmpty())
             throw Fault(400, QStringLiteral("item_id is required for every item."));
-        const double qty = lineAmount(item, "qty");
+        // Stock and the memo keep three decimals: the line is checked, and counted, at the quantity the memo's save
+        // took, and one that rounds to 0 is refused as the save refuses it (it would count values for nothing sold).
+        const double qty = round3(lineAmount(item, "qty"));
         if (!(qty > 0))
-            throw Fault(400, QStringLiteral("qty must be greater than 0 for every item."), QStringLiteral("22023"));
+            throw Fault(
+                400,
+                QStringLiteral("Line %1: qty must be above 0 after rounding to three decimals.").arg(sales.size() + 1),
+                QStringLiteral("22023"));
         const double bby = lineAmount(item, "bby");
         const QJsonValue unitBuy = item.value(QStringLiteral("sfx"));
         if (!unitBuy.isUndefined() && !unitBuy.isNull() && !agrees(bby, round3(qty * lineAmount(item, "sfx"))))

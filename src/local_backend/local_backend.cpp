@@ -3,6 +3,7 @@
 #include "common/log_categories.h"
 #include "local_backend/auth_service.h"
 #include "local_backend/builtin_procedures.h"
+#include "local_backend/call_lines.h"
 #include "local_backend/demo_shop_seeder.h"
 #include "local_backend/http_listener.h"
 #include "local_backend/jwt_codec.h"
@@ -786,8 +787,10 @@ QJsonArray LocalBackend::rows(const QString& table, const QJsonObject& match)
 
 void LocalBackend::registerRpc(const QString& name, Handler handler)
 {
-    // Every procedure that stores something stores its texts as sent: they are checked once, here.
+    // Every procedure that stores something stores its texts as sent: they are checked once, here, after the number
+    // of lines, so a call of more lines than any memo or purchase is refused before they are read.
     d->rpcs.insert(name, [handler = std::move(handler)](CallContext& ctx, const QJsonObject& args) {
+        checkLineCount(args);
         checkTextArgs(args);
         return handler(ctx, args);
     });

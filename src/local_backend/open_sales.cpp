@@ -4,6 +4,7 @@
 #include "local_backend/procedure_args.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace localbackend {
 
@@ -104,27 +106,65 @@ struct ItemTotals
     QString name; // its first line's
     double qty = 0;
     double csp = 0;
+    double bmp = 0; // its lines' MRP values, each rounded to three decimals as the counter sends them
+    double bby = 0; // and their buy values
+    QList<qsizetype> lines; // where its lines stand in the list
 };
 
 /// The lines added up per item, in the order the items first appear; a line of no quantity counts for nothing.
+/// One pass over the lines: a call of many lines costs as many steps, not their square.
 QList<ItemTotals> totalsPerItem(const QJsonArray& lines)
 {
     QList<ItemTotals> out;
-    for (const QJsonValue& v : lines) {
-        const QJsonObject line = v.toObject();
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject line = lines.at(i).toObject();
         const QString itemId = argTextTrimmed(line, "item_id");
         const double qty = round3(storedNumber(line.value(QStringLiteral("qty"))));
         if (!(qty > 0))
             continue;
-        auto it = std::find_if(out.begin(), out.end(), [&](const ItemTotals& e) { return e.itemId == itemId; });
-        if (it == out.end()) {
+        auto found = at.constFind(itemId);
+        if (found == at.constEnd()) {
+            found = at.insert(itemId, out.size());
             out.append({ itemId, argTextTrimmed(line, "name") });
-            it = out.end() - 1;
         }
-        it->qty = round3(it->qty + qty);
-        it->csp = round3(it->csp + storedNumber(line.value(QStringLiteral("csp"))));
+        ItemTotals& item = out[*found];
+        item.qty = round3(item.qty + qty);
+        item.csp = round3(item.csp + storedNumber(line.value(QStringLiteral("csp"))));
+        item.bmp = round3(item.bmp + round3(storedNumber(line.value(QStringLiteral("bmp")))));
+        item.bby = round3(item.bby + round3(storedNumber(line.value(QStringLiteral("bby")))));
+        item.lines.append(i);
     }
     return out;
+}
+
+/// Refuses an item whose lines, added up, are not worth its summed quantity at one of the unit prices it was sold
+/// at. Each line is also checked on its own (`checkLineValues`), but the rounding allowance is the item's, once:
+/// an item split into many small lines, each within its own allowance, would otherwise be worth nearly nothing, or
+/// several times its price.
+void checkItemValues(const QJsonArray& lines, const ItemTotals& item, const PriceRange& prices)
+{
+    for (const qsizetype i : item.lines) {
+        const QJsonObject line = lines.at(i).toObject();
+        checkLineValues(line, i, round3(storedNumber(line.value(QStringLiteral("qty")))), prices);
+    }
+    if (item.lines.size() < 2)
+        return;
+    const QString label = item.name.isEmpty() ? item.itemId : item.name;
+    for (const auto& [column, value, low, high] : { std::tuple { "bmp", item.bmp, prices.upMin, prices.upMax },
+                                                    std::tuple { "bby", item.bby, prices.sfxMin, prices.sfxMax } }) {
+        const double slack = 0.0015 + 0.0005 * high;
+        if (value >= item.qty * low - slack && value <= item.qty * high + slack)
+            continue;
+        throw Fault(400,
+                    QStringLiteral("%1: its %2 lines' %3 add up to %4, not their quantity %5 at the unit price it "
+                                   "was sold at (%6)")
+                        .arg(label)
+                        .arg(item.lines.size())
+                        .arg(QLatin1String(column), QString::number(value, 'f', 3), QString::number(item.qty),
+                             priceText(low, high)),
+                    QStringLiteral("22023"));
+    }
 }
 
 } // namespace
@@ -234,16 +274,11 @@ QJsonArray settle(CallContext& ctx, const QJsonArray& lines)
         }
         opened.insert(item.itemId, *open);
     }
-    // Each line is worth what its units sold for: a value the sale never had would be counted, refunded and owed
-    // as if it had. Every line of a quantity above 0 is among the items above.
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QJsonObject line = lines.at(i).toObject();
-        const QString itemId = argTextTrimmed(line, "item_id");
-        const double qty = round3(storedNumber(line.value(kQty)));
-        if (!(qty > 0))
-            continue;
-        if (const std::optional<PriceRange>& prices = opened.value(itemId).prices)
-            checkLineValues(line, i, qty, *prices);
+    // Each item is worth what its units sold for: a value the sale never had would be counted, refunded and owed
+    // as if it had.
+    for (const ItemTotals& item : items) {
+        if (const std::optional<PriceRange>& prices = opened.value(item.itemId).prices)
+            checkItemValues(lines, item, *prices);
     }
     QJsonArray settled;
     for (const ItemTotals& item : items) {
@@ -318,14 +353,12 @@ void keep(CallContext& ctx, const QString& itemId, const Figures& f)
 }
 
 /// The unit sale and buy prices (`bmp` and `bby` over the quantity) of an item's lines that sell something.
-std::optional<PriceRange> linePrices(const QJsonArray& lines, const QString& itemId)
+std::optional<PriceRange> linePrices(const QJsonArray& lines, const ItemTotals& item)
 {
     std::optional<PriceRange> range;
-    for (const QJsonValue& v : lines) {
-        const QJsonObject line = v.toObject();
+    for (const qsizetype i : item.lines) {
+        const QJsonObject line = lines.at(i).toObject();
         const double qty = round3(storedNumber(line.value(kQty)));
-        if (!(qty > 0) || argTextTrimmed(line, "item_id") != itemId)
-            continue;
         const double up = storedNumber(line.value(QStringLiteral("bmp"))) / qty;
         const double sfx = storedNumber(line.value(QStringLiteral("bby"))) / qty;
         const PriceRange one { up, up, sfx, sfx };
@@ -366,14 +399,8 @@ void move(CallContext& ctx, const QJsonArray& lines, int sign, Out out,
                     QStringLiteral("Totals of %1 count all it sold but charge %2 of the %3 saved memos charged.")
                         .arg(f.itemId, QString::number(f.csp, 'f', 3), QString::number(h.csp, 'f', 3)),
                     QStringLiteral("22023"));
-            if (!h.prices)
-                continue;
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                const QJsonObject line = lines.at(i).toObject();
-                const double qty = round3(storedNumber(line.value(kQty)));
-                if (qty > 0 && argTextTrimmed(line, "item_id") == f.itemId)
-                    checkLineValues(line, i, qty, *h.prices);
-            }
+            if (h.prices)
+                checkItemValues(lines, f, *h.prices);
         }
     }
     for (qsizetype k = 0; k < items.size(); ++k) {
@@ -383,7 +410,7 @@ void move(CallContext& ctx, const QJsonArray& lines, int sign, Out out,
         // unknown until all are counted.
         std::optional<PriceRange> prices = h ? h->prices : std::nullopt;
         if (sign > 0) {
-            const std::optional<PriceRange> in = linePrices(lines, f.itemId);
+            const std::optional<PriceRange> in = linePrices(lines, f);
             prices = !h ? in : (prices && in ? std::optional(prices->widened(*in)) : std::nullopt);
         }
         const Figures before = h.value_or(Figures {});
@@ -416,17 +443,27 @@ const QString kMemoTable = QStringLiteral("uncounted_memo");
 const QString kMemoId = QStringLiteral("memo_id");
 const QString kLines = QStringLiteral("lines");
 const QString kCounted = QStringLiteral("counted");
+const QString kFigures = QStringLiteral("figures");
 
 QJsonObject memoMatch(const CallContext& ctx, const QString& memoId)
 {
     return { { QStringLiteral("owner_uid"), ctx.uid }, { kMemoId, memoId } };
 }
 
-/// The lines the totals count (an item id, a name, a sale date and a quantity above 0) as one text: each item's
-/// quantity, by item id. A memo's save and the totals of that memo give the same text.
-QString linesText(const QJsonArray& lines)
+/// An item's figures on a memo: the quantity, buy, MRP and charged values of its lines added up.
+struct MemoItem
 {
-    QMap<QString, double> qty;
+    double qty = 0;
+    double bby = 0;
+    double bmp = 0;
+    double csp = 0;
+};
+
+/// The lines the totals count (an item id, a name, a sale date and a quantity above 0), added up per item, by item
+/// id. A memo's save and the totals of that memo give the same figures.
+QMap<QString, MemoItem> memoItems(const QJsonArray& lines)
+{
+    QMap<QString, MemoItem> items;
     for (const QJsonValue& v : lines) {
         const QJsonObject line = v.toObject();
         const QString itemId = argTextTrimmed(line, "item_id");
@@ -434,19 +471,67 @@ QString linesText(const QJsonArray& lines)
         if (itemId.isEmpty() || argTextTrimmed(line, "name").isEmpty() || argTextTrimmed(line, "sell_date").isEmpty()
             || !(q > 0))
             continue;
-        qty[itemId] = round3(qty.value(itemId) + q);
+        MemoItem& item = items[itemId];
+        item.qty = round3(item.qty + q);
+        item.bby = round3(item.bby + round3(storedNumber(line.value(QStringLiteral("bby")))));
+        item.bmp = round3(item.bmp + round3(storedNumber(line.value(QStringLiteral("bmp")))));
+        item.csp = round3(item.csp + round3(storedNumber(line.value(kCsp))));
     }
+    return items;
+}
+
+/// Each item's quantity as one text, the memo's key in the list.
+QString linesText(const QMap<QString, MemoItem>& items)
+{
     QStringList parts;
-    for (auto it = qty.cbegin(); it != qty.cend(); ++it)
-        parts.append(it.key() + u'\t' + QString::number(it.value(), 'f', 3));
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        parts.append(it.key() + u'\t' + QString::number(it.value().qty, 'f', 3));
     return parts.join(u'\n');
+}
+
+QString linesText(const QJsonArray& lines)
+{
+    return linesText(memoItems(lines));
+}
+
+/// Each item's buy, MRP and charged values, as the list keeps them beside the quantities.
+QString figuresText(const QMap<QString, MemoItem>& items)
+{
+    QJsonObject out;
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        out.insert(it.key(), QJsonArray { it.value().bby, it.value().bmp, it.value().csp });
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
+/// Whether the totals' items carry the figures a listed memo was saved with: the same quantities (the list's key)
+/// and each value within one item's rounding (0.0015, and half a thousandth of a unit at its price). A memo listed
+/// before the figures were kept is taken on its quantities alone.
+bool sameFigures(const QString& stored, const QMap<QString, MemoItem>& items)
+{
+    if (stored.isEmpty())
+        return true;
+    const QJsonObject memo = QJsonDocument::fromJson(stored.toUtf8()).object();
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        const QJsonArray saved = memo.value(it.key()).toArray();
+        const MemoItem& sent = it.value();
+        const double values[] = { sent.bby, sent.bmp, sent.csp };
+        for (int k = 0; k < 3; ++k) {
+            const double memoValue = saved.at(k).toDouble();
+            const double slack = 0.0015 + 0.0005 * std::max(memoValue, values[k]) / sent.qty;
+            if (saved.size() != 3 || std::abs(memoValue - values[k]) > slack)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
 
 void addSavedMemo(CallContext& ctx, const QString& memoId, const QJsonArray& lines)
 {
-    putRow(*ctx.store, kMemoTable, memoMatch(ctx, memoId), { { kLines, linesText(lines) }, { kCounted, 0 } });
+    const QMap<QString, MemoItem> items = memoItems(lines);
+    putRow(*ctx.store, kMemoTable, memoMatch(ctx, memoId),
+           { { kLines, linesText(items) }, { kFigures, figuresText(items) }, { kCounted, 0 } });
 }
 
 void takeBackSavedMemo(CallContext& ctx, const QString& memoId)
@@ -460,13 +545,47 @@ void takeBackSavedMemo(CallContext& ctx, const QString& memoId)
 
 QString countMemo(CallContext& ctx, const QJsonArray& lines)
 {
+    const QMap<QString, MemoItem> items = memoItems(lines);
+    const QString text = linesText(items);
     const QJsonArray rows = ctx.store->select(
-        kMemoTable, { { QStringLiteral("owner_uid"), ctx.uid }, { kLines, linesText(lines) }, { kCounted, 0 } });
-    if (rows.isEmpty())
-        return {};
-    const QString memoId = rows.first().toObject().value(kMemoId).toString();
-    ctx.store->updateRows(kMemoTable, memoMatch(ctx, memoId), { { kCounted, 1 } });
-    return memoId;
+        kMemoTable, { { QStringLiteral("owner_uid"), ctx.uid }, { kLines, text }, { kCounted, 0 } });
+    for (const QJsonValue& v : rows) {
+        const QJsonObject row = v.toObject();
+        if (!sameFigures(row.value(kFigures).toString(), items))
+            continue;
+        const QString memoId = row.value(kMemoId).toString();
+        ctx.store->updateRows(kMemoTable, memoMatch(ctx, memoId), { { kCounted, 1 } });
+        return memoId;
+    }
+    // Totals count one saved memo, as it was saved: with other values they would leave its figures uncounted for
+    // good once another memo of the same item is taken back.
+    if (!rows.isEmpty())
+        throw Fault(400,
+                    QStringLiteral("Totals carry other values than the saved memo of their quantities (%1 waiting "
+                                   "for its totals): totals count a memo's own buy, MRP and charged values.")
+                        .arg(rows.first().toObject().value(kMemoId).toString()),
+                    QStringLiteral("22023"));
+    // No listed memo of these quantities: only what memos saved before the list was kept left uncounted may be
+    // counted, never what a listed memo still waits to have counted.
+    QHash<QString, double> listed;
+    for (const QJsonValue& v :
+         ctx.store->select(kMemoTable, { { QStringLiteral("owner_uid"), ctx.uid }, { kCounted, 0 } })) {
+        for (const QString& part : v.toObject().value(kLines).toString().split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = part.split(u'\t');
+            if (fields.size() == 2 && items.contains(fields.at(0)))
+                listed[fields.at(0)] += fields.at(1).toDouble();
+        }
+    }
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        const double left = held(ctx, it.key()).value_or(Figures {}).qty;
+        if (listed.value(it.key()) - left > kTolerance)
+            throw Fault(400,
+                        QStringLiteral("Totals of %1 are no saved memo's: their quantities are not those of a memo "
+                                       "waiting for its totals.")
+                            .arg(it.key()),
+                        QStringLiteral("22023"));
+    }
+    return {};
 }
 
 void uncountMemo(CallContext& ctx, const QString& memoId)

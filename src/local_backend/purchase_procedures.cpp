@@ -2,6 +2,7 @@
 #include "local_backend/procedure_args.h"
 
 #include "local_backend/applied_keys.h"
+#include "local_backend/call_lines.h"
 #include "local_backend/counter_rows.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
@@ -18,7 +19,7 @@ namespace {
 
 const QString kPurchaseItems = QStringLiteral("all_client_data");
 const QString kPurchaseCompanies = QStringLiteral("cli_company");
-constexpr int kMaxItems = 1000;
+constexpr int kMaxItems = kMostLines;
 
 QString textArg(const QJsonObject& args, const char* name)
 {

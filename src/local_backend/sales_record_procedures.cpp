@@ -312,6 +312,8 @@ struct MemoReturns
 {
     /// What came back of each line, over every return row.
     LineQuantities returned;
+    /// What each line came back for (the return rows' prices), over every return row.
+    LineQuantities returnedFor;
     /// The highest return number a row or the list holds.
     int lastNumber = 0;
     /// The rows of each return the return procedure made, by number.
@@ -329,6 +331,7 @@ struct MemoReturns
             if (number == 0)
                 continue;
             m.returned[line] += r.value(QStringLiteral("aqn")).toDouble();
+            m.returnedFor[line] += r.value(QStringLiteral("csp")).toDouble();
             m.lastNumber = std::max(m.lastNumber, number);
             rowsOf[number].append(r);
         }
@@ -584,6 +587,11 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     QList<QJsonObject> rows;
     QHash<QString, qsizetype> rowOfLine; // a line listed twice is kept as one row: history ids are unique
     QHash<QString, double> returningNow;
+    QHash<QString, double> returningFor;
+    // The memo's lines by history id, so a return of many lines finds each in one step.
+    QHash<QString, qsizetype> soldLine;
+    for (qsizetype i = 0; i < sold.size(); ++i)
+        soldLine.insert(sold.at(i).value(QStringLiteral("history_id")).toString(), i);
     QHash<QString, double> stockBack;
     double byp = 0;
     double mrp = 0;
@@ -600,12 +608,11 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
         const QJsonObject line = v.toObject();
         const QString itemId = fieldText(line, "final_item_id").trimmed();
         const QString historyId = fieldText(line, "final_history_id").trimmed();
-        const auto match = std::find_if(sold.begin(), sold.end(), [&](const QJsonObject& r) {
-            return r.value(QStringLiteral("history_id")).toString() == historyId
-                && r.value(QStringLiteral("item_id")).toString() == itemId;
-        });
-        if (historyId.isEmpty() || match == sold.end())
+        const auto found = soldLine.constFind(historyId);
+        if (historyId.isEmpty() || found == soldLine.constEnd()
+            || sold.at(*found).value(QStringLiteral("item_id")).toString() != itemId)
             throw Fault(400, QStringLiteral("Item is not on memo %1: %2").arg(memoId, historyId));
+        const auto match = sold.cbegin() + *found;
         // Stock keeps three decimals: a quantity that rounds to 0 would give nothing back, and one rounded up
         // would give back more than the line sold.
         const double qty = round3(numericOrZeroIfBlank(line.value(QStringLiteral("nqty")), QStringLiteral("nqty")));
@@ -637,6 +644,24 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
                         QStringLiteral("Return price of %1 exceeds what it sold for on memo %2. Sold for: %3")
                             .arg(lineName, memoId)
                             .arg(round3(soldFor)));
+        // The page's slack is the line's, once: however many returns take a line back, their prices add up to no
+        // more than what all they returned sold for (with that slack), nor ever to more than the line sold for.
+        const double lineCharged = round3(match->value(QStringLiteral("csp")).toDouble());
+        const double returnedQty = soldQty - left + qty;
+        const double allowed = std::min(
+            lineCharged,
+            SalesReturnRules::linePrice(match->value(QStringLiteral("csp")).toDouble(), soldQty, 0, returnedQty)
+                + kLineSlack);
+        const double backFor
+            = round3(earlier.returnedFor.value(historyId) + returningFor.value(historyId) + round3(fcsp));
+        if (backFor - allowed > 1e-9)
+            throw Fault(400,
+                        QStringLiteral("Return prices of %1 add up to more than it sold for on memo %2. Sold for: %3, "
+                                       "returned before for: %4")
+                            .arg(lineName, memoId)
+                            .arg(round3(std::min(lineCharged, allowed - kLineSlack)))
+                            .arg(round3(earlier.returnedFor.value(historyId) + returningFor.value(historyId))));
+        returningFor[historyId] += round3(fcsp);
         const double nbby = match->value(QStringLiteral("bby")).toDouble() * share;
         const double nbmp = match->value(QStringLiteral("bmp")).toDouble() * share;
         byp += nbby;
@@ -660,14 +685,13 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
             continue;
         }
         rowOfLine.insert(historyId, rows.size());
-        const QString itemDate = fieldText(line, "item_date").trimmed();
         rows.append(QJsonObject {
             { QStringLiteral("woner_uid"), ctx.uid },
             { QStringLiteral("memo_id"), returnId },
             { QStringLiteral("item_id"), itemId },
             { QStringLiteral("history_id"), historyId + kReturnMark + QString::number(number) },
-            { QStringLiteral("sell_date"),
-              itemDate.isEmpty() ? match->value(QStringLiteral("sell_date")).toString() : itemDate },
+            // The day of the sale it returns, as the memo's line holds it.
+            { QStringLiteral("sell_date"), match->value(QStringLiteral("sell_date")).toString() },
             { QStringLiteral("history_date"), day },
             { QStringLiteral("ans"), fieldText(line, "name") },
             { QStringLiteral("company"), fieldText(line, "company").trimmed() },

@@ -438,9 +438,9 @@ QList<TableDecl> declare()
              .numeric("sfx_max")
              .build();
 
-    // Every memo saved since this list was kept, by the item quantities of its lines, and whether the totals have
-    // counted it: its save is taken back only while they have not. The totals name no memo; they count the first
-    // saved memo of the same lines.
+    // Every memo saved since this list was kept, by the item quantities of its lines (with each item's buy, MRP and
+    // charged values beside them, as JSON), and whether the totals have counted it: its save is taken back only
+    // while they have not. The totals name no memo; they count the first saved memo of the same lines and values.
     t << Decl("uncounted_memo")
              .owner("owner_uid")
              .serverOnly()
@@ -448,6 +448,7 @@ QList<TableDecl> declare()
              .index({ "owner_uid", "lines", "counted" })
              .text("memo_id")
              .text("lines")
+             .text("figures")
              .integer("counted")
              .build();
 

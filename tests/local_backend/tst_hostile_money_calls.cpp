@@ -115,6 +115,54 @@ class TstHostileMoneyCalls : public QObject
         return args;
     }
 
+    /// `memo()` of 1 of the 2 Napa the open sale took at 5 (bought at 4), sent as `count` lines of 0.001 each worth
+    /// `mrp` (bought for `buy`, charged in full), no discount: the memo's own figures follow from those lines.
+    static QJsonObject napaInSmallLines(int count, double mrp, double buy)
+    {
+        QJsonArray lines;
+        for (int i = 0; i < count; ++i)
+            lines.append(QJsonObject { { "item_id", "napa500" },
+                                       { "history_id", QString("s%1").arg(i) },
+                                       { "sell_date", "2026-12-13" },
+                                       { "name", "Napa" },
+                                       { "qty", 0.001 },
+                                       { "bby", buy },
+                                       { "bmp", mrp },
+                                       { "csp", mrp } });
+        const double subTotal = std::round(count * mrp * 1000) / 1000;
+        return memoWith({ { "p_items", lines },
+                          { "p_sub_total", subTotal },
+                          { "p_disc", 0 },
+                          { "p_payable", subTotal + 850 },
+                          { "p_paid", subTotal + 850 },
+                          { "p_due", 0 } });
+    }
+
+    /// `itemTotals()` of Napa sent as `count` lines of `qty` each, worth `mrp` and charged `charged` a line, at the
+    /// unit buy price of 4; the call's totals are the lines' sums.
+    static QJsonObject napaTotalsInSmallLines(int count, double qty, double mrp, double charged)
+    {
+        QJsonArray lines;
+        const double buy = std::round(qty * 4 * 1000) / 1000;
+        for (int i = 0; i < count; ++i)
+            lines.append(QJsonObject { { "item_id", "napa500" },
+                                       { "name", "Napa" },
+                                       { "qty", qty },
+                                       { "bby", buy },
+                                       { "bmp", mrp },
+                                       { "csp", charged },
+                                       { "sell_date", "2026-12-13" },
+                                       { "company_name", "Beximco" },
+                                       { "tp", mrp },
+                                       { "sfx", 4 } });
+        const auto sum = [count](double each) { return std::round(count * each * 1000) / 1000; };
+        return { { "p_items", lines },
+                 { "p_byp", sum(buy) },
+                 { "p_mrp", sum(mrp) },
+                 { "p_csp", sum(charged) },
+                 { "p_today", "2026-12-13" } };
+    }
+
     static QJsonObject itemTotals()
     {
         const QJsonArray lines { QJsonObject { { "item_id", "napa500" },
@@ -286,6 +334,27 @@ class TstHostileMoneyCalls : public QObject
                       { "p_current_due", current },
                       { "p_record_text", "sale" },
                       { "p_perform_by", "USER2" } });
+    }
+
+    /// The totals of `qty` Ace worth `mrp` (bought for half of it) and charged `charged`, as one line.
+    static QJsonObject aceTotals(double qty, double mrp, double charged, const QString& refused = {})
+    {
+        const QJsonArray lines { QJsonObject { { "item_id", aceId() },
+                                               { "name", "Ace" },
+                                               { "qty", qty },
+                                               { "bby", mrp / 2 },
+                                               { "bmp", mrp },
+                                               { "csp", charged },
+                                               { "sell_date", QDate::currentDate().toString("yyyy-MM-dd") },
+                                               { "company_name", "" },
+                                               { "tp", mrp } } };
+        return step("apply_company_itemdaymonthlfst_amount_updates",
+                    { { "p_items", lines },
+                      { "p_byp", mrp / 2 },
+                      { "p_mrp", mrp },
+                      { "p_csp", charged },
+                      { "p_today", QDate::currentDate().toString("yyyy-MM-dd") } },
+                    refused);
     }
 
     /// The return of `qty` of the memo's line at `price`, settling `due`, `collected` of it, and refunding `refund`.
@@ -536,6 +605,38 @@ private slots:
             << false;
         QTest::newRow("totals of all the memo sold, charged nothing")
             << totals << withLine(with(itemTotals(), "p_csp", 0), "csp", 0) << false;
+        // A line whose quantity rounds to 0 at three decimals sells nothing the memo's save would take: its values
+        // would grow the counters by 5x10^11 with no saved memo behind them.
+        QTest::newRow("totals, line of a quantity that rounds to 0, worth 5x10^11")
+            << totals
+            << with(with(with(withLine(withLine(withLine(withLine(withLine(itemTotals(), "qty", 0.0004), "sfx",
+                                                                  QJsonValue()),
+                                                         "bby", 0),
+                                                "bmp", 500000000000.0),
+                                       "csp", 500000000000.0),
+                              "p_byp", 0),
+                         "p_mrp", 500000000000.0),
+                    "p_csp", 500000000000.0)
+            << false;
+        // The memo's 2 Napa at 5 counted as 1,000 lines of 0.002, each within a line's rounding of its value: 13
+        // counted for what sold for 10.
+        QTest::newRow("totals of the memo's 2 Napa as 1,000 lines worth 13")
+            << totals << napaTotalsInSmallLines(1000, 0.002, 0.013, 0.009) << false;
+        // One Napa at 5 saved as 1,000 lines of 0.001, each within a line's rounding: worth 8, or worth 2.
+        QTest::newRow("memo of 1 Napa at 5 as 1,000 lines worth 8")
+            << save << napaInSmallLines(1000, 0.008, 0.007) << false;
+        QTest::newRow("memo of 1 Napa at 5 as 1,000 lines worth 2")
+            << save << napaInSmallLines(1000, 0.002, 0.001) << false;
+        // More lines than any memo or purchase holds: refused before they are read, whatever they say.
+        QTest::newRow("memo of 1,001 lines") << save << napaInSmallLines(1001, 0.005, 0.004) << false;
+        QTest::newRow("totals of 1,001 lines") << totals << napaTotalsInSmallLines(1001, 0.001, 0.005, 0.004) << false;
+        // A key that is neither text nor a number names no step: taken as no key, a retry would book again.
+        QTest::newRow("booking under a key that is a record")
+            << "increment_client_payment_method"
+            << with(booking("cash", 10), "p_idempotency_key", QJsonObject { { "key", "hostile:record" } }) << false;
+        QTest::newRow("booking under a key that is a list")
+            << "increment_client_payment_method"
+            << with(booking("cash", 10), "p_idempotency_key", QJsonArray { "hostile:list" }) << false;
 
         const QString pay = "update_employee_with_history";
         QTest::newRow("pay, negative salary") << pay << payRecord(-1000, 0, 0) << false;
@@ -574,9 +675,9 @@ private slots:
         QCOMPARE(books(), before);
     }
 
-    // Attacks on a sales return and its due record: each row's steps run in order, the refused ones leave the books
-    // as they were, and in the end the customer owes, the dues collected and the refunds grew by what the memo's
-    // rows allow.
+    // Attacks on a sales return and its due record, and on the totals of memos: each row's steps run in order, the
+    // refused ones leave the books as they were, and in the end the customer owes, the dues collected and the
+    // refunds grew by what the memo's rows allow.
     void salesReturnsBookOnlyWhatTheMemoAllows_data()
     {
         QTest::addColumn<QJsonArray>("steps");
@@ -655,6 +756,27 @@ private slots:
             saleOf("HR-00006", fresh, 1, 100.004, 0, 100.004), saleDueRecord(fresh, 0, 100.004),
             step("customer_due_action", { { "p_mobile", fresh }, { "p_amount", 100.00 }, { "p_action", "collect" } })
         } << fresh << 0.0 << 100.004 << 0.0;
+        // A line charged 1.00 comes back a hundredth at a time, each priced a thousandth past its share (within the
+        // page's slack for one return): the slack is the line's once, so the second such return is refused and
+        // together the returns come back for the 1.00 it sold for.
+        QTest::newRow("small returns each priced a thousandth past their share")
+            << QJsonArray { saleOf("HR-00008", {}, 1, 1, 0, 0),
+                            step(ret, returnArgs("HR-00008", 0.01, 0.011, 0.01)),
+                            step(ret, returnArgs("HR-00008", 0.01, 0.011, 0.01),
+                                 "Return prices of Ace add up to more than it sold for on memo HR-00008."),
+                            step(ret, returnArgs("HR-00008", 0.01, 0.01, 0.01), {}, 98),
+                            step(ret, returnArgs("HR-00008", 0.01, 0.01, 0.009),
+                                 "Return prices of Ace add up to more than it sold for on memo HR-00008."),
+                            step(ret, returnArgs("HR-00008", 0.01, 0.009, 0.009)) }
+            << QString() << 0.0 << 0.0 << 0.999;
+        // Two memos of 1 Ace for 6 each: totals of 1 unit charging nothing would mark the first counted, and once
+        // the second's save was taken back it would stand at 6 with its totals refused for good. Totals count a
+        // memo's own figures; each memo's are then counted.
+        QTest::newRow("totals of a memo's quantity charging less than it")
+            << QJsonArray { saleOf("HT-00001", {}, 1, 6, 0, 0), saleOf("HT-00002", {}, 1, 6, 0, 0),
+                            aceTotals(1, 6, 0, "other values than the saved memo of their quantities"),
+                            aceTotals(1, 6, 6), aceTotals(1, 6, 6) }
+            << QString() << 0.0 << 0.0 << 0.0;
         // A memo whose line's ids arrive padded with blanks (the stock step took the item's own id): the line is
         // stored under its ids as a return names them, so it can be returned.
         QJsonObject padded = saleOf("HR-00007", {}, 1, 1, 0, 0);
@@ -705,6 +827,33 @@ private slots:
             QCOMPARE(customerDue(mobile), due);
         QCOMPARE(std::round((total("chartb", "cntg") - collectedBefore) * 1000) / 1000, collected);
         QCOMPARE(std::round((total("chartc", "cntg") - refundedBefore) * 1000) / 1000, refunded);
+    }
+
+    // A key sent as a number is that number's text: sent twice, or once as a number and once as its text, the
+    // step applies once.
+    void aKeySentAsANumberIsItsText_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<QJsonValue>("againAs");
+        QTest::newRow("booking, the number twice")
+            << "increment_client_payment_method" << with(booking("cash", 10), "p_idempotency_key", 72001)
+            << QJsonValue(72001);
+        QTest::newRow("booking, the number then its text")
+            << "increment_client_payment_method" << with(booking("cash", 10), "p_idempotency_key", 72002)
+            << QJsonValue("72002");
+        QTest::newRow("collection, the number twice")
+            << "customer_due_action" << with(dueAction(10), "p_idempotency_key", 72003) << QJsonValue(72003);
+    }
+    void aKeySentAsANumberIsItsText()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, args);
+        QFETCH(QJsonValue, againAs);
+        awaitOk(client->rpc(procedure, args));
+        const QJsonObject booked = books();
+        awaitOk(client->rpc(procedure, with(args, "p_idempotency_key", againAs)));
+        QCOMPARE(books(), booked);
     }
 
     // A supplier's due is kept in thousandths (a purchase's lines are), payments come in cents.
@@ -920,6 +1069,8 @@ private slots:
             << "apply_stock_action2" << withLine(purchase(1, 0.95, true), "dmrp", 999999999) << "";
         QTest::newRow("return of 1 unit said to be bought at 999,999,998, nothing paid back")
             << "apply_stock_action2" << with(with(purchase(1, 999999998, true), "p_paid_amount", 0), "p_due", 0) << "";
+        QTest::newRow("memo line dated 2099-12-31")
+            << "save_sell_history_and_memo" << withLine(memo(), "sell_date", "2099-12-31") << "";
         QTest::newRow("item worth 999,999,999 x 999,999,999") << "add_item_with_totals"
                                                               << QJsonObject { { "p_item_id", "hugestock" },
                                                                                { "p_dpr", 1 },
@@ -970,6 +1121,16 @@ private slots:
         const QJsonObject sent = forShop(args, shop.uid);
         if (refusedNaming.isEmpty()) {
             awaitOk(client->rpc(procedure, sent));
+            if (procedure == QLatin1String("save_sell_history_and_memo")) {
+                // Sold on the memo's own day, 13-12-2026: a return takes it off that day's, month's and year's sales.
+                const QJsonObject line
+                    = server->rows("sell_history", { { "woner_uid", shop.uid }, { "memo_id", "ADMIN-00077" } })
+                          .first()
+                          .toObject();
+                QCOMPARE(line.value("sell_date").toString(), QString("2026-12-13"));
+                QCOMPARE(line.value("history_date").toString(), QString("2026-12-13"));
+                return;
+            }
             if (procedure == QLatin1String("apply_transfer_stock"))
                 QCOMPARE(transferred() - transferredBefore, 1.9); // 2 units at Ace's own buy price
             else

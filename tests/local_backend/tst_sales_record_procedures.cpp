@@ -218,19 +218,22 @@ private slots:
     {
         const QStringList items = demoItems(2);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RT-00001", items)), QString());
+        // The memo's totals, as the counter sends them after its save: every line of it.
+        QJsonArray counted;
+        for (int i = 0; i < items.size(); ++i)
+            counted.append(QJsonObject { { "item_id", items.at(i) },
+                                         { "name", QString("Line l%1").arg(i) },
+                                         { "qty", 2 },
+                                         { "bby", 150 },
+                                         { "bmp", 220 },
+                                         { "csp", 200 },
+                                         { "sell_date", "2025-03-04" },
+                                         { "company_name", "Beximco" } });
         QCOMPARE(call(m_client, "apply_company_itemdaymonthlfst_amount_updates",
-                      { { "p_items",
-                          QJsonArray { QJsonObject { { "item_id", items.at(0) },
-                                                     { "name", "Line l0" },
-                                                     { "qty", 2 },
-                                                     { "bby", 150 },
-                                                     { "bmp", 220 },
-                                                     { "csp", 200 },
-                                                     { "sell_date", "2025-03-04" },
-                                                     { "company_name", "Beximco" } } } },
-                        { "p_byp", 150 },
-                        { "p_mrp", 220 },
-                        { "p_csp", 200 },
+                      { { "p_items", counted },
+                        { "p_byp", 300 },
+                        { "p_mrp", 440 },
+                        { "p_csp", 400 },
                         { "p_today", "2025-03-04" } }),
                  QString());
         const double stockBefore = stock(items.at(0));
@@ -827,12 +830,9 @@ private slots:
         const QStringList items = demoItems(6);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("HS-00001", items)), QString());
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("HS-00002", items)), QString());
+        // A memo booked on another day: its lines are sold on that day.
         QJsonObject otherDay = saleArgs("HS-00003", items.mid(0, 1));
-        QJsonArray lines = otherDay.value("p_items").toArray();
-        QJsonObject line = lines.first().toObject();
-        line.insert("sell_date", "2025-03-06");
-        lines[0] = line;
-        otherDay.insert("p_items", lines);
+        otherDay.insert("p_date_time", "06-03-2025 10:15 PM");
         QCOMPARE(call(m_client, "save_sell_history_and_memo", otherDay), QString());
         SupabaseClient* other = m_fx->client("other");
         m_fx->signedIn(other, "other@example.com");
