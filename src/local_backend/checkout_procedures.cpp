@@ -308,7 +308,7 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
 /// totals counted yet (`counted`: taking back gives that back), each worth its quantity at a unit price its saved
 /// lines were sold at, and `p_byp`, `p_mrp` and `p_csp` are the sums of the lines' values.
 QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, const QDate& day, int sign,
-                              QJsonArray& dayRows, bool counted)
+                              QJsonArray& dayRows, bool counted, QJsonObject& booked)
 {
     requireCheckoutAccount(ctx);
     const QJsonArray lines = items(args);
@@ -351,13 +351,20 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, const Q
         sales.append(sale);
     }
 
-    // The buy, MRP and charged totals the counters grow by are the lines' values, each cleaned on its own; the lines
-    // are those saved memos sold and no totals counted yet, each worth what it sold for.
+    // The buy and MRP totals the counters grow by are the sums of the lines' values, rounded once: each line is its
+    // quantity at a price, so the totals sent only have to agree with those sums, and the rounding each line's value
+    // may carry never reaches the counters however many lines there are. The charged total is the memo's sub total
+    // less its discount, whose share each line carries rounded on its own: it is taken as sent once it agrees with
+    // the lines. Taking back gives back exactly what was booked (steps booked before the booked figures were kept
+    // took the totals sent).
+    double counterByp = byp;
+    double counterMrp = mrp;
+    double counterCsp = csp;
     if (sign > 0) {
         const double slack = 0.001 * double(sales.size()) + 0.0015;
-        for (const auto& [name, total, column] :
-             { std::tuple { "p_byp", byp, "bby" }, std::tuple { "p_mrp", mrp, "bmp" },
-               std::tuple { "p_csp", csp, "csp" } }) {
+        for (const auto& [name, total, column, counter] :
+             { std::tuple { "p_byp", byp, "bby", &counterByp }, std::tuple { "p_mrp", mrp, "bmp", &counterMrp },
+               std::tuple { "p_csp", csp, "csp", static_cast<double*>(nullptr) } }) {
             double lines = 0;
             for (const QJsonObject& sale : sales)
                 lines += sale.value(QLatin1String(column)).toDouble();
@@ -367,7 +374,16 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, const Q
                                 .arg(QLatin1String(name), QString::number(total, 'f', 3), QLatin1String(column),
                                      QString::number(lines, 'f', 3)),
                             QStringLiteral("22023"));
+            if (counter)
+                *counter = round3(lines);
         }
+        booked = { { QStringLiteral("byp"), counterByp },
+                   { QStringLiteral("mrp"), counterMrp },
+                   { QStringLiteral("csp"), counterCsp } };
+    } else if (!booked.isEmpty()) {
+        counterByp = -booked.value(QStringLiteral("byp")).toDouble();
+        counterMrp = -booked.value(QStringLiteral("mrp")).toDouble();
+        counterCsp = -booked.value(QStringLiteral("csp")).toDouble();
     }
     if (sign > 0 || counted)
         UncountedSales::count(ctx, lines, sign);
@@ -389,9 +405,10 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, const Q
         addToItemSales(ctx, QStringLiteral("lfst_item_sell"), QStringLiteral("sell_lfst"),
                        day.toString(QStringLiteral("yyyy")), sale);
     }
-    addToAllPeriods(
-        ctx, day, QStringLiteral("charta"),
-        { { QStringLiteral("cnta"), byp }, { QStringLiteral("cntb"), mrp }, { QStringLiteral("cntc"), csp } });
+    addToAllPeriods(ctx, day, QStringLiteral("charta"),
+                    { { QStringLiteral("cnta"), counterByp },
+                      { QStringLiteral("cntb"), counterMrp },
+                      { QStringLiteral("cntc"), counterCsp } });
     if (quantity != 0)
         addToAllPeriods(ctx, day, QStringLiteral("sell_items"), { { QStringLiteral("cnta"), quantity } });
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
@@ -402,7 +419,9 @@ QJsonValue applyItemAmountUpdates(CallContext& ctx, const QJsonObject& args, QJs
 {
     QJsonArray dayRows;
     const QDate day = bookingDay(args, "p_today");
-    const QJsonObject answer = itemAmountUpdates(ctx, args, day, 1, dayRows, true);
+    QJsonObject booked;
+    const QJsonObject answer = itemAmountUpdates(ctx, args, day, 1, dayRows, true, booked);
+    effect.insert(QStringLiteral("booked"), booked);
     effect.insert(QStringLiteral("counted_memo"), UncountedSales::countMemo(ctx, items(args)));
     effect.insert(QStringLiteral("day_rows"), dayRows);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
@@ -416,7 +435,8 @@ void revertItemAmountUpdates(CallContext& ctx, const QJsonObject& args, const QJ
     // Steps recorded before their effect named the day were booked on the day they sent; totals applied before the
     // server kept what is uncounted took nothing from there.
     const QString day = effect.value(QStringLiteral("day")).toString(text(args, "p_today"));
-    itemAmountUpdates(ctx, args, dayOf(day), -1, dayRows, effect.value(QStringLiteral("counted")).toBool());
+    QJsonObject booked = effect.value(QStringLiteral("booked")).toObject();
+    itemAmountUpdates(ctx, args, dayOf(day), -1, dayRows, effect.value(QStringLiteral("counted")).toBool(), booked);
     UncountedSales::uncountMemo(ctx, effect.value(QStringLiteral("counted_memo")).toString());
 }
 

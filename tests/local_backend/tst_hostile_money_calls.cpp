@@ -1094,6 +1094,20 @@ private slots:
                              { "p_locat", "" } }
             << "cnt";
     }
+    // Totals whose buy and MRP figures run a rounding past their lines' sums are taken, and the counters grow by what
+    // the lines are worth: the rounding each line's value may carry never reaches them, however many lines there are.
+    void totalsBookWhatTheirLinesAreWorth()
+    {
+        const double buy = total("charta", "cnta");
+        const double mrp = total("charta", "cntb");
+        const double charged = total("charta", "cntc");
+        awaitOk(client->rpc("apply_company_itemdaymonthlfst_amount_updates",
+                            with(with(itemTotals(), "p_byp", 8.002), "p_mrp", 10.002)));
+        QCOMPARE(std::round((total("charta", "cnta") - buy) * 1000) / 1000, 8.0);
+        QCOMPARE(std::round((total("charta", "cntb") - mrp) * 1000) / 1000, 10.0);
+        QCOMPARE(std::round((total("charta", "cntc") - charged) * 1000) / 1000, 9.0);
+    }
+
     void figuresFromTheRowsNotTheCaller()
     {
         QFETCH(QString, procedure);
