@@ -45,6 +45,18 @@ QString longDemoSupplierKey(const QString& name)
     return key;
 }
 
+/// The item's own figures (its `data`), as the sale and return pages read them.
+QJsonObject itemData(LocalBackend& backend, const QString& uid, const QString& itemId)
+{
+    return backend
+        .rows(QStringLiteral("all_client_data"),
+              { { QStringLiteral("owner_uid"), uid }, { QStringLiteral("item_id"), itemId } })
+        .first()
+        .toObject()
+        .value(QStringLiteral("data"))
+        .toObject();
+}
+
 double roundToMill(double v)
 {
     return std::round(v * 1000.0) / 1000.0;
@@ -77,14 +89,7 @@ QString seedLongNameSale(LocalBackend& backend, const QString& uid, const QStrin
     double totalBuy = 0;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const auto& [item, qty] = lines.at(n);
-        const QJsonObject data
-            = backend
-                  .rows(QStringLiteral("all_client_data"),
-                        { { QStringLiteral("owner_uid"), uid }, { QStringLiteral("item_id"), item.id } })
-                  .first()
-                  .toObject()
-                  .value(QStringLiteral("data"))
-                  .toObject();
+        const QJsonObject data = itemData(backend, uid, item.id);
         const double mrp = data.value(QStringLiteral("dpr")).toDouble();
         const double buy = data.value(QStringLiteral("sfx")).toDouble();
         const double tp = roundToMill(mrp * qty);
@@ -180,14 +185,7 @@ void seedLongNameTrade(LocalBackend& backend, const DemoShop& shop, const QList<
 
     // One unit of the earlier sale comes back, as the return page books it: the return, then the refund leaving
     // through the method it was put on.
-    const QJsonObject data
-        = backend
-              .rows(QStringLiteral("all_client_data"),
-                    { { QStringLiteral("owner_uid"), uid }, { QStringLiteral("item_id"), spaced.id } })
-              .first()
-              .toObject()
-              .value(QStringLiteral("data"))
-              .toObject();
+    const QJsonObject data = itemData(backend, uid, spaced.id);
     const double mrp = data.value(QStringLiteral("dpr")).toDouble();
     const double buy = data.value(QStringLiteral("sfx")).toDouble();
     const QString earlierDay = earlier.date().toString(QStringLiteral("yyyy-MM-dd"));
