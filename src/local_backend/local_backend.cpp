@@ -34,7 +34,6 @@ namespace {
 const QString kSecretFile = QStringLiteral("jwt_secret");
 const QString kAnonKeyFile = QStringLiteral("anon_key");
 const QString kServiceKeyFile = QStringLiteral("service_key");
-const QString kStoreFile = QStringLiteral("backend.sqlite");
 
 // Writes a new file readable by the owner only; false when it could not.
 bool writePrivateFile(const QString& path, const QByteArray& content)
@@ -613,12 +612,12 @@ bool LocalBackend::start(QString* error)
         return failWith(QStringLiteral("no data folder given"));
     if (!QDir().mkpath(d->options.dataDir))
         return failWith(QStringLiteral("cannot create %1").arg(d->options.dataDir));
-    const QString storePath = QDir(d->options.dataDir).filePath(kStoreFile);
+    const QString storePath = QDir(d->options.dataDir).filePath(kStoreFileName);
     // The keys are written before the data file is first made, and the file is never empty once it is made: a
     // folder with keys and an empty file has lost the file's contents (a copy cut short, a full disk). Taking it as
     // a new shop would lose every write, and the write-ahead log beside it would be rewritten.
-    if (QFile::exists(QDir(d->options.dataDir).filePath(kSecretFile)) && QFileInfo(storePath).exists()
-        && QFileInfo(storePath).size() == 0)
+    if (const QFileInfo store(storePath);
+        QFile::exists(QDir(d->options.dataDir).filePath(kSecretFile)) && store.exists() && store.size() == 0)
         return failWith(QStringLiteral("the data file %1 is damaged (it is empty, though the keys beside it show this "
                                        "folder has held a shop's data) and was left as it is. %2")
                             .arg(storePath, StorageFault::advice(storePath)));

@@ -20,6 +20,9 @@
 
 namespace localbackend {
 
+/// The data file's name in the data folder.
+inline const QString kStoreFileName = QStringLiteral("backend.sqlite");
+
 /// Thrown by a handler to answer an error: {"code","message","details","hint"} with an HTTP status.
 struct Fault : std::runtime_error
 {

@@ -148,13 +148,10 @@ void LocalStore::checkWritable()
     // SQLite opens a file it may not write for reading without a word, and the first sign-in would then fail.
     // A change that is rolled back at once tells, and leaves the file as it was.
     try {
-        m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const SqliteTransaction tx(m_db);
         const int version = m_db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
         m_db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
-        m_db.exec(QStringLiteral("ROLLBACK"));
     } catch (const SqliteError& e) {
-        if (sqlite3_get_autocommit(m_db.handle()) == 0)
-            sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         const QString path = m_db.path();
         close();
         throw SqliteError(

@@ -227,7 +227,7 @@ int main(int argc, char* argv[])
             }
         }
         // A mistyped folder would otherwise become a new, empty one that no server uses.
-        const QString dataFile = QDir(options.dataDir).filePath(QStringLiteral("backend.sqlite"));
+        const QString dataFile = QDir(options.dataDir).filePath(localbackend::kStoreFileName);
         if (!QFileInfo::exists(dataFile)) {
             std::fprintf(stderr,
                          "corvanta-local-backend: %s holds no data file (backend.sqlite); nothing was written. Give "

@@ -73,15 +73,21 @@ QString priceText(double low, double high)
     return low == high ? number(low) : QStringLiteral("%1 to %2").arg(number(low), number(high));
 }
 
-/// Refuses a line whose value is not its quantity at one of the unit prices its item was sold at. The counter
-/// rounds the quantity and the value to three decimals each: the value may differ from the rounded quantity times
-/// the price by half a thousandth of a unit at that price, and by its own rounding.
+/// Whether `value` is `qty` units at a unit price from `low` to `high`. The counter rounds the quantity and the
+/// value to three decimals each: the value may differ from the rounded quantity times the price by half a
+/// thousandth of a unit at that price, and by its own rounding.
+bool atUnitPrice(double value, double qty, double low, double high)
+{
+    const double slack = 0.0015 + 0.0005 * high;
+    return value >= qty * low - slack && value <= qty * high + slack;
+}
+
+/// Refuses a line whose value is not its quantity at one of the unit prices its item was sold at.
 void checkLineValue(const QJsonObject& line, const QString& column, double qty, double low, double high,
                     const QString& label)
 {
     const double value = round3(storedNumber(line.value(column)));
-    const double slack = 0.0015 + 0.0005 * high;
-    if (value >= qty * low - slack && value <= qty * high + slack)
+    if (atUnitPrice(value, qty, low, high))
         return;
     throw Fault(400,
                 QStringLiteral("%1: %2 %3 is not its quantity %4 at the unit price it was sold at (%5)")
@@ -153,8 +159,7 @@ void checkItemValues(const QJsonArray& lines, const ItemTotals& item, const Pric
     const QString label = item.name.isEmpty() ? item.itemId : item.name;
     for (const auto& [column, value, low, high] : { std::tuple { "bmp", item.bmp, prices.upMin, prices.upMax },
                                                     std::tuple { "bby", item.bby, prices.sfxMin, prices.sfxMax } }) {
-        const double slack = 0.0015 + 0.0005 * high;
-        if (value >= item.qty * low - slack && value <= item.qty * high + slack)
+        if (atUnitPrice(value, item.qty, low, high))
             continue;
         throw Fault(400,
                     QStringLiteral("%1: its %2 lines' %3 add up to %4, not their quantity %5 at the unit price it "

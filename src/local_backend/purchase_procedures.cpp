@@ -2,7 +2,6 @@
 #include "local_backend/procedure_args.h"
 
 #include "local_backend/applied_keys.h"
-#include "local_backend/call_lines.h"
 #include "local_backend/counter_rows.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
@@ -19,7 +18,6 @@ namespace {
 
 const QString kPurchaseItems = QStringLiteral("all_client_data");
 const QString kPurchaseCompanies = QStringLiteral("cli_company");
-constexpr int kMaxItems = kMostLines;
 
 QString textArg(const QJsonObject& args, const char* name)
 {
@@ -57,8 +55,6 @@ QList<Line> linesOf(const QJsonObject& args, bool purchaseReturn)
     const QJsonArray array = items.toArray();
     if (array.isEmpty())
         throw Fault(400, QStringLiteral("p_items is empty"), QStringLiteral("22023"));
-    if (array.size() > kMaxItems)
-        throw Fault(400, QStringLiteral("p_items holds more than %1 items").arg(kMaxItems), QStringLiteral("22023"));
     QList<Line> lines;
     for (const QJsonValue& v : array) {
         const QJsonObject o = v.toObject();
@@ -314,8 +310,6 @@ QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonOb
     const QJsonArray array = items.toArray();
     if (array.isEmpty())
         throw Fault(400, QStringLiteral("p_items is empty"), QStringLiteral("22023"));
-    if (array.size() > kMaxItems)
-        throw Fault(400, QStringLiteral("p_items holds more than %1 items").arg(kMaxItems), QStringLiteral("22023"));
     QList<Line> lines;
     for (const QJsonValue& v : array) {
         const QJsonObject o = v.toObject();
