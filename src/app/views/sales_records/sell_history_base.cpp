@@ -38,6 +38,15 @@ QLabel* label(const QString& text, const QString& name, const char* role, QWidge
     return l;
 }
 
+/// A text of any length in at most `maxLines` lines, the last ending in an ellipsis with the whole text as tooltip.
+WrapLabel* wrapLabel(const QString& text, int maxLines, const QString& name, const char* role, QWidget* parent)
+{
+    auto* l = new WrapLabel(text, maxLines, parent);
+    l->setObjectName(name);
+    AppTheme::setRole(l, role);
+    return l;
+}
+
 } // namespace
 
 SellHistoryBase::Config SellHistoryBase::salesRecordsConfig()
@@ -435,10 +444,8 @@ QWidget* SellHistoryBase::buildItemCard(const QJsonObject& row, QWidget* parent)
     v->setSpacing(4);
     // A name of any length keeps the card to the list's width: it wraps, inside a word too, and ends in an
     // ellipsis with the whole name as its tooltip, so the figures under it stay in view.
-    auto* name = new WrapLabel(nameText(row), kHistoryNameLines, card);
-    name->setObjectName(QStringLiteral("itemName"));
-    AppTheme::setRole(name, AppTheme::Role::sectionTitle);
-    v->addWidget(name);
+    v->addWidget(
+        wrapLabel(nameText(row), kHistoryNameLines, QStringLiteral("itemName"), AppTheme::Role::sectionTitle, card));
     auto* values = new QWidget(card);
     auto* h = new QHBoxLayout(values);
     h->setContentsMargins(0, 0, 0, 0);
@@ -454,14 +461,10 @@ QWidget* SellHistoryBase::buildItemCard(const QJsonObject& row, QWidget* parent)
         QString date = row.value(QStringLiteral("date_time")).toString();
         if (date.isEmpty())
             date = row.value(QStringLiteral("history_date")).toString();
-        auto* soldBy = new WrapLabel(QStringLiteral("Sold by: ") + seller, 1, card);
-        soldBy->setObjectName(QStringLiteral("soldBy"));
-        AppTheme::setRole(soldBy, AppTheme::Role::strongErrorText);
-        v->addWidget(soldBy);
-        auto* dateText = new WrapLabel(QStringLiteral("Date: ") + date, 1, card);
-        dateText->setObjectName(QStringLiteral("dateText"));
-        AppTheme::setRole(dateText, AppTheme::Role::caption);
-        v->addWidget(dateText);
+        v->addWidget(wrapLabel(QStringLiteral("Sold by: ") + seller, 1, QStringLiteral("soldBy"),
+                               AppTheme::Role::strongErrorText, card));
+        v->addWidget(
+            wrapLabel(QStringLiteral("Date: ") + date, 1, QStringLiteral("dateText"), AppTheme::Role::caption, card));
     }
     return card;
 }
