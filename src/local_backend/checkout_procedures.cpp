@@ -456,14 +456,11 @@ void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const Q
     // exists, and no later record could name it again. Its record is taken back first.
     const QString mobile = text(args, "p_mobile").trimmed();
     if (!mobile.isEmpty()) {
-        for (const QJsonValue& row : ctx.backend->rows(
-                 QStringLiteral("customer_due"), CustomerDueRows::match(ctx.uid, QStringLiteral("record"), mobile)))
-            for (const QJsonValue& e : row.toObject().value(QStringLiteral("buy_hist")).toArray())
-                if (e.toObject().value(QStringLiteral("action")).toString() == QLatin1String("sell")
-                    && e.toObject().value(QStringLiteral("memo_id")).toString() == memoId)
-                    throw Fault(409,
-                                QStringLiteral("Memo %1 has a due record: its save cannot be taken back.").arg(memoId),
-                                QStringLiteral("23503"));
+        for (const QJsonValue& e : CustomerDueRows::entriesOfMemo(ctx, mobile, memoId))
+            if (e.toObject().value(QStringLiteral("action")).toString() == QLatin1String("sell")
+                && e.toObject().value(QStringLiteral("memo_id")).toString() == memoId)
+                throw Fault(409, QStringLiteral("Memo %1 has a due record: its save cannot be taken back.").arg(memoId),
+                            QStringLiteral("23503"));
     }
     // Nor once the totals have counted it: they would count a memo that no longer exists.
     UncountedSales::takeBackSavedMemo(ctx, memoId);
@@ -498,15 +495,18 @@ void addDueChange(CallContext& ctx, const QDate& day, double change, int sign)
 /// The saved memo a sale's due record belongs to: a memo of the caller sold to `mobile` whose previous due and due
 /// as it was saved (payable - paid) are the record's, and that no earlier record names yet; the oldest such memo.
 /// Empty when there is none.
-QString memoOfDueRecord(CallContext& ctx, const QString& mobile, double previous, double current,
-                        const QJsonArray& history)
+QString memoOfDueRecord(CallContext& ctx, const QString& mobile, double previous, double current)
 {
-    QSet<QString> recorded;
-    for (const QJsonValue& v : history) {
-        const QJsonObject e = v.toObject();
-        if (e.value(QStringLiteral("action")).toString() == QLatin1String("sell"))
-            recorded.insert(e.value(QStringLiteral("memo_id")).toString());
-    }
+    // Whether the customer's history holds the memo's due record already; only the entries naming it are read.
+    const auto recorded = [&](const QString& memoId) {
+        for (const QJsonValue& v : CustomerDueRows::entriesOfMemo(ctx, mobile, memoId)) {
+            const QJsonObject e = v.toObject();
+            if (e.value(QStringLiteral("action")).toString() == QLatin1String("sell")
+                && e.value(QStringLiteral("memo_id")).toString() == memoId)
+                return true;
+        }
+        return false;
+    };
     const QList<QVariantMap> memos = ctx.store->db().query(
         QStringLiteral("SELECT memo_id FROM sell_history WHERE woner_uid = ?1 AND trim(COALESCE(mobile, '')) = ?2 "
                        "AND abs(prev_due - ?3) < 0.0015 AND abs(payable - paid - ?4) < 0.0015 "
@@ -515,7 +515,7 @@ QString memoOfDueRecord(CallContext& ctx, const QString& mobile, double previous
         { ctx.uid, mobile, previous, current });
     for (const QVariantMap& m : memos) {
         const QString memoId = m.value(QStringLiteral("memo_id")).toString();
-        if (!recorded.contains(memoId))
+        if (!recorded(memoId))
             return memoId;
     }
     return {};
@@ -540,11 +540,9 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     const double current = round3(notNegative(numericArgOrZeroIfBlank(args, "p_current_due"), "p_current_due"));
     const QString when = text(args, "p_record_date_time");
     const QJsonObject record = CustomerDueRows::match(ctx.uid, QStringLiteral("record"), mobile);
-    const QJsonArray records = ctx.backend->rows(QStringLiteral("customer_due"), record);
-    const QJsonValue storedHistory
-        = records.isEmpty() ? QJsonValue() : records.first().toObject().value(QStringLiteral("buy_hist"));
-    const QString memoId = memoOfDueRecord(ctx, mobile, previous, current,
-                                           storedHistory.isArray() ? storedHistory.toArray() : QJsonArray());
+    // The record row's amount, without its history: the record adds its entry and reads no other.
+    const std::optional<double> recordAmount = CustomerDueRows::recordAmount(ctx, mobile);
+    const QString memoId = memoOfDueRecord(ctx, mobile, previous, current);
     if (memoId.isEmpty())
         throw Fault(404,
                     QStringLiteral("No saved memo of %1 with previous due %2 and due %3 is waiting for its due record.")
@@ -574,10 +572,9 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
                               { QStringLiteral("record"), text(args, "p_record_text") },
                               { QStringLiteral("perform"), text(args, "p_perform_by") },
                               { QStringLiteral("memo_id"), memoId } };
-    const double recordBefore
-        = records.isEmpty() ? 0.0 : records.first().toObject().value(QStringLiteral("amount")).toDouble();
-    const double recordAfter = records.isEmpty() ? current : changed(recordBefore);
-    if (records.isEmpty()) {
+    const double recordBefore = recordAmount.value_or(0.0);
+    const double recordAfter = recordAmount ? changed(recordBefore) : current;
+    if (!recordAmount) {
         QJsonObject row = record;
         row.insert(QStringLiteral("name"), name);
         row.insert(QStringLiteral("amount"), recordAfter);
@@ -596,7 +593,7 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round3(personAfter - personBefore));
     effect.insert(QLatin1String(CustomerDueRows::kPersonCreated), persons.isEmpty());
     effect.insert(QLatin1String(CustomerDueRows::kRecordChange), round3(recordAfter - recordBefore));
-    effect.insert(QLatin1String(CustomerDueRows::kRecordCreated), records.isEmpty());
+    effect.insert(QLatin1String(CustomerDueRows::kRecordCreated), !recordAmount.has_value());
     effect.insert(QLatin1String(CustomerDueRows::kEntry), entry);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     effect.insert(QStringLiteral("change"), applied);

@@ -55,6 +55,9 @@ void keepHistoryApart(LocalStore& store)
         db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS customer_due__history_written AFTER UPDATE OF buy_hist ON "
                                "customer_due ")
                 + when + moveHistoryBody());
+        db.exec(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS customer_due_entry__memo ON customer_due_entry (uid, mobile, "
+                           "trim(json_extract(entry, '$.memo_id')))"));
         db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS customer_due__history_gone AFTER DELETE ON customer_due "
                                "WHEN old.customer = 'record' BEGIN "
                                "DELETE FROM customer_due_entry WHERE uid = old.uid AND mobile = old.mobile; END"));
@@ -73,6 +76,18 @@ std::optional<double> recordAmount(CallContext& ctx, const QString& mobile)
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().value(QStringLiteral("amount")).toDouble();
+}
+
+QJsonArray entriesOfMemo(CallContext& ctx, const QString& mobile, const QString& memoId)
+{
+    QJsonArray out;
+    const QList<QVariantMap> rows
+        = ctx.store->db().query(QStringLiteral("SELECT entry FROM customer_due_entry WHERE uid = ? AND mobile = ? AND "
+                                               "trim(json_extract(entry, '$.memo_id')) = ? ORDER BY id"),
+                                { ctx.uid, mobile, memoId.trimmed() });
+    for (const QVariantMap& row : rows)
+        out.append(QJsonDocument::fromJson(row.value(QStringLiteral("entry")).toString().toUtf8()).object());
+    return out;
 }
 
 void appendEntry(CallContext& ctx, const QString& mobile, const QJsonObject& entry)

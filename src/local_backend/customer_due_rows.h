@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -32,6 +33,11 @@ void keepHistoryApart(LocalStore& store);
 
 /// The amount of the caller's "record" row of `mobile`, read without its history; nothing without the row.
 std::optional<double> recordAmount(CallContext& ctx, const QString& mobile);
+
+/// The entries of `mobile`'s history that name `memoId` (their `memo_id`, blanks around it aside), oldest first,
+/// found through an index of their own: what a memo's or a return's due record looks for costs the same however
+/// long the customer's history is.
+QJsonArray entriesOfMemo(CallContext& ctx, const QString& mobile, const QString& memoId);
 
 /// Adds one entry to the end of the history of `mobile`'s record row without reading or rewriting the others; a
 /// history that was not a list (written by hand) starts over as one.

@@ -416,10 +416,7 @@ std::optional<double> dueOnTheBooks(CallContext& ctx, const QString& mobile, con
 {
     if (mobile.trimmed().isEmpty())
         return std::nullopt;
-    const QJsonArray records = ctx.backend->rows(
-        QStringLiteral("customer_due"), CustomerDueRows::match(ctx.uid, QStringLiteral("record"), mobile.trimmed()));
-    if (records.isEmpty()
-        || !SalesReturnRules::saleDueRecorded(records.first().toObject().value(QStringLiteral("buy_hist")), memoId))
+    if (!SalesReturnRules::saleDueRecorded(CustomerDueRows::entriesOfMemo(ctx, mobile.trimmed(), memoId), memoId))
         return std::nullopt;
     return CustomerDueRows::dueOf(ctx, mobile);
 }
@@ -900,10 +897,9 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
     const QJsonObject record { { QStringLiteral("uid"), ctx.uid },
                                { QStringLiteral("customer"), QStringLiteral("record") },
                                { QStringLiteral("mobile"), mobile } };
-    const QJsonArray records = ctx.backend->rows(table, record);
-    const QJsonArray history
-        = records.isEmpty() ? QJsonArray() : records.first().toObject().value(QStringLiteral("buy_hist")).toArray();
-    const QList<ReturnDue> dues = returnDuesOf(ctx, memoId, history);
+    // Only the history's entries naming the memo are read: the record costs the same however long the history is.
+    const bool recordRowMissing = !CustomerDueRows::recordAmount(ctx, mobile);
+    const QList<ReturnDue> dues = returnDuesOf(ctx, memoId, CustomerDueRows::entriesOfMemo(ctx, mobile, memoId));
     if (dues.isEmpty())
         throw Fault(409, QStringLiteral("No due collected by a return of memo %1 is left to record.").arg(memoId));
     const auto due = std::find_if(dues.begin(), dues.end(), [&](const ReturnDue& r) {
@@ -932,7 +928,7 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
         ctx.backend->updateRows(table, person, values);
     }
 
-    if (records.isEmpty()) {
+    if (recordRowMissing) {
         QJsonObject row = record;
         row.insert(QStringLiteral("name"), name);
         row.insert(QStringLiteral("amount"), standing);
